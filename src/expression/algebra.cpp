@@ -1,0 +1,161 @@
+#include "expression/algebra.h"
+
+#include "expression/leaves.h"
+
+namespace zel {
+namespace {
+
+/// Calls `visit(coefficient, factors)` for each monomial of `e`. A constant has no factors.
+template <class Visit>
+void for_each_monomial(const Expr& e, Visit visit) {
+  const auto visit_term = [&](Real coefficient, const Expr& node) {
+    if (node.type() == EX_MULT) return visit(coefficient, node.as<ExMult>().seqn());
+    const ProductFactor lone(node, 1);
+    visit(coefficient, Factors(&lone, 1));
+  };
+  switch (e.type()) {
+    case EX_NONE:
+      break;
+    case EX_CONST:
+      if (e->value != 0) visit(e->value, Factors());
+      break;
+    case EX_ADD:
+      if (const Real constant = e.as<ExAdd>().constant(); constant != 0) visit(constant, Factors());
+      for (const SumTerm& term : e.as<ExAdd>().seqn()) visit_term(term.coef(), term.argu());
+      break;
+    default:
+      visit_term(1, e);
+  }
+}
+
+void accumulate_factor(const ProductFactor& factor, PartialProduct& product) {
+  if (!insert_factor_kai(product.factors, {&factor, 1})) product.coefficient = 0;
+}
+
+/// Distinct moment variables are independent, so their moments multiply.
+PartialProduct expected_product(const ExMult& product) {
+  PartialProduct expected;
+  for (const ProductFactor& factor : product.seqn()) {
+    const Expr& base = factor.argu();
+    if (base.type() == EX_MOMENT && (base->flags & FLAG_KEEP) == 0)
+      expected.coefficient *= base->moment(factor.coef());
+    else
+      accumulate_power(factor.coef(), base.expectation(), expected);
+  }
+  return expected;
+}
+
+}  // namespace
+
+void accumulate_term(Real x, const Expr& e, PartialSum& sum) {
+  if (x == 0) return;
+  switch (e.type()) {
+    case EX_NONE:
+      break;
+    case EX_CONST:
+      if (e->value != 0) sum.constant += x * e->value;
+      break;
+    case EX_ADD:
+      insert_terms(sum, x, e.as<ExAdd>());
+      break;
+    default:
+      insert_term(sum, {e, x});
+  }
+}
+
+void accumulate_product(Real x, Factors a, const Expr& b, PartialSum& sum) {
+  if (x == 0) return;
+  if (a.empty()) return accumulate_term(x, b, sum);
+  FactorList merged;
+  for_each_monomial(b, [&](Real coefficient, Factors factors) {
+    merged.assign(a.begin(), a.end());
+    if (insert_factor_kai(merged, factors))
+      accumulate_term(x * coefficient, make_product(merged, 1), sum);
+  });
+}
+
+void accumulate_product(Real x, const Expr& a, const Expr& b, PartialSum& sum) {
+  for_each_monomial(a, [&](Real coefficient, Factors factors) {
+    accumulate_product(x * coefficient, factors, b, sum);
+  });
+}
+
+// A factor of 0 does not cut the product short: 0 times infinity is NaN whichever of the two has
+// the lower address.
+void accumulate_power(Real n, const Expr& e, PartialProduct& product) {
+  if (e.null()) {
+    product.coefficient = 0;
+  } else if (e.type() == EX_CONST) {
+    product.coefficient *= raise(e->value, n);
+  } else if (e.type() == EX_ADD && e.as<ExAdd>().is_multiple()) {
+    const SumTerm& term = e.as<ExAdd>().seqn().front();
+    product.coefficient *= raise(term.coef(), n);
+    accumulate_power(n, term.argu(), product);
+  } else if (e.type() == EX_MULT) {
+    for (const ProductFactor& factor : e.as<ExMult>().seqn())
+      accumulate_factor({factor.argu(), n * factor.coef()}, product);
+  } else {
+    accumulate_factor({e, n}, product);
+  }
+}
+
+Expr add(const Expr& a, const Expr& b) {
+  PartialSum sum;
+  accumulate_term(1, a, sum);
+  accumulate_term(1, b, sum);
+  return make_sum(std::move(sum));
+}
+
+Expr subtract(const Expr& a, const Expr& b) { return add(a, scale(b, -1)); }
+
+Expr add_constant(const Expr& e, Real c) {
+  PartialSum sum{c};
+  accumulate_term(1, e, sum);
+  return make_sum(std::move(sum));
+}
+
+Expr scale(const Expr& e, Real c) {
+  PartialSum sum;
+  accumulate_term(c, e, sum);
+  return make_sum(std::move(sum));
+}
+
+Expr multiply(const Expr& a, const Expr& b) {
+  PartialSum sum;
+  accumulate_product(1, a, b, sum);
+  return make_sum(std::move(sum));
+}
+
+Expr integer_power(const Expr& e, int n) {
+  if (n == 0) return ex_one;
+  if (n == 1) return e;
+  PartialProduct power;
+  accumulate_power(n, e, power);
+  return make_product(power.factors, power.coefficient);
+}
+
+Expr ExAdd::expectation() {
+  PartialSum sum{m_constant};
+  for (const SumTerm& term : m_terms) accumulate_term(term.coef(), term.argu().expectation(), sum);
+  return make_sum(std::move(sum));
+}
+
+Expr ExMult::expectation() {
+  const PartialProduct expected = expected_product(*this);
+  return make_product(expected.factors, expected.coefficient);
+}
+
+Expr ExAdd::expand() {
+  PartialSum sum{m_constant};
+  for (const SumTerm& term : m_terms) accumulate_term(term.coef(), term.argu().expand(), sum);
+  return make_sum(std::move(sum));
+}
+
+Expr ExMult::expand() {
+  PartialProduct product;
+  for (const ProductFactor& factor : m_factors)
+    accumulate_power(factor.coef(), factor.argu().expand(), product);
+  return make_product(product.factors, product.coefficient);
+}
+
+}  // namespace zel

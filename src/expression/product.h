@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cmath>
+#include <compare>
+#include <span>
+#include <vector>
+
+#include "expression/node.h"
+#include "expression/sum.h"
+
+namespace zel {
+
+/// A factor's power is a whole number. It is held as a Real, so that it cannot wrap.
+using ProductFactor = WeightedNode;
+
+/// Factors in canonical order: by address, and after all others the indicators, by their numbers.
+/// No node occurs twice, no power is 0, and no factor is a constant or a product.
+using FactorList = std::vector<ProductFactor>;
+using Factors = std::span<const ProductFactor>;
+
+/// A total order of factor sequences.
+std::weak_ordering compare_factors(Factors a, Factors b);
+
+/// Powers of factors multiplied together. Equal products are one node, so that a sum knows equal
+/// terms by their address. A product has no coefficient; a multiple of one is a sum.
+class ExMult final : public ExBase {
+ public:
+  explicit ExMult(Factors factors) : ExBase(EX_MULT), m_factors(factors.begin(), factors.end()) {}
+
+  void destroy() override;
+  Real compute() const override;
+  Expr derivative(const Expr& var) override;
+  Expr expectation() override;
+  Expr expand() override;
+  void print_structure(std::ostream& os) const override;
+  Precedence precedence() const override;
+  std::vector<Expr> operands() const override { return nodes_of(m_factors); }
+
+  Factors seqn() const { return m_factors; }
+  std::weak_ordering compare(Factors key) const { return compare_factors(m_factors, key); }
+
+ private:
+  FactorList m_factors;
+};
+
+/// Multiplies one factor into a list. Powers add up, but those of an indicator collapse to 1, 0
+/// or -1.
+void insert_factor(FactorList& factors, const ProductFactor& factor);
+
+/// Multiplies several factors into a list. Returns false if the two indicators of a pair meet,
+/// which makes the product 0.
+[[nodiscard]] bool insert_factor_kai(FactorList& factors, Factors run);
+
+/// The simplest expression for `coefficient` times the factors.
+Expr make_product(Factors factors, Real coefficient);
+
+/// x^n. Nearly every power in a derivative is 1.
+inline Real raise(Real x, Real n) { return n == 1 ? x : std::pow(x, n); }
+
+}  // namespace zel

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "function/builders.h"
+#include "function/unary.h"
+#include "notation.h"
+
+namespace zel {
+namespace {
+
+TEST(Handle, AnEmptyOneCountsAsZero) {
+  const Expr empty;
+  const Symbol x("x", 2);
+  EXPECT_EQ(get_value(empty), 0);
+  EXPECT_TRUE(empty.expectation().null());
+  EXPECT_EQ(empty.derivative(x), ex_zero);
+  EXPECT_EQ(empty.expand(), ex_zero);
+  EXPECT_EQ(empty * x, ex_zero);
+  EXPECT_EQ(empty + x, x);
+  EXPECT_EQ(text_of(make_log(empty)), "log((nil))");
+}
+
+TEST(Handle, CanBeAssignedAnOperandOfItsOwnNode) {
+  Expr e = make_sin(make_cos(Symbol("x", 0)));
+  e = e.as<ExUnary>().argument();
+  EXPECT_EQ(text_of(e), "cos(x)");
+  EXPECT_EQ(e->count, 1U);
+}
+
+TEST(ValueCache, KeepsTheFirstValueWhileTheExpectationFollowsTheLeaves) {
+  const Symbol x("x", 1.5);
+  const Expr sum = 2 + 3 * x;
+  EXPECT_EQ(get_value(sum), 6.5);
+  x->set_value(2);
+  sum->reset();
+  EXPECT_EQ(x->flags & FLAG_VALID, 0U);
+  EXPECT_EQ(get_value(sum), 6.5);
+  EXPECT_EQ(current_value(sum), 8);
+}
+
+TEST(Symbols, ABoundOneStandsForItsDefinition) {
+  const Symbol x("x", 1);
+  const Symbol y("y", 4);
+  const Expr square = x * x;
+  set_definition(x, 2 * y);
+  EXPECT_EQ(current_value(square), 64);
+  EXPECT_EQ(current_value(square.derivative(y)), 32);
+  EXPECT_EQ(square.derivative(x), ex_zero);
+  EXPECT_EQ(text_of(square.expand()), "4 * y^2");
+  set_definition(x, Expr());
+  EXPECT_EQ(current_value(square), 1);
+  EXPECT_EQ(square.derivative(Symbol("x", 1)), ex_zero) << "a namesake is another variable";
+}
+
+TEST(MomentVariables, StandForTheirMomentsOnlyWhileFlagged) {
+  const Expr e = random_variable({0.5, 3});
+  const Expr other = random_variable({2, 7});
+  e->set_value(4);
+  EXPECT_EQ(current_value(e), 0.5);
+  EXPECT_EQ(current_value(1 + 2 * e), 2);
+  EXPECT_EQ(current_value(e * e * other), 6);
+  EXPECT_EQ(current_value(integer_power(e, 3)), 0);
+  EXPECT_TRUE(std::isnan(current_value(integer_power(e, -1))));
+  e->flags &= ~FLAG_RANDOM;
+  EXPECT_EQ(current_value(e * e), 16);
+  EXPECT_EQ(current_value(integer_power(e, -1)), 0.25);
+}
+
+TEST(Expectation, LeavesAKeptNodeSymbolic) {
+  const Symbol x("x", 2);
+  const Symbol y("y", 3);
+  x->flags |= FLAG_KEEP;
+  EXPECT_EQ(text_of((y * make_sin(x) + y).expectation()), "3 + 3 * sin(x)");
+}
+
+TEST(Sweep, VisitsASharedNodeOnceAndThenForgetsIt) {
+  const Symbol x("x", 0);
+  Expr y = x;
+  for (int i = 0; i < 100; ++i) y = make_sin(y) + make_cos(y);  // 2^100 paths
+
+  for (const Real start : {0.3, 0.9}) {
+    Real value = start;
+    Real slope = 1;
+    for (int i = 0; i < 100; ++i) {
+      slope *= std::cos(value) - std::sin(value);
+      value = std::sin(value) + std::cos(value);
+    }
+    x->set_value(start);
+    EXPECT_NEAR(current_value(y.expand()), value, 1e-12);
+    EXPECT_NEAR(top_order_derivative(y, x, 1) / slope, 1, 1e-10);
+  }
+  EXPECT_EQ(y.derivative(Symbol("z", 0)), ex_zero);
+}
+
+}  // namespace
+}  // namespace zel
