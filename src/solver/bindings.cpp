@@ -1,0 +1,57 @@
+#include "solver/bindings.h"
+
+#include <algorithm>
+
+#include "expression/leaves.h"
+
+namespace zel {
+namespace {
+
+Arguments concatenate(std::span<const Expr> first, std::span<const Expr> second) {
+  Arguments both(first.size() + second.size());
+  std::ranges::copy(second, std::ranges::copy(first, both.begin()).out);
+  return both;
+}
+
+}  // namespace
+
+PerModel::PassBindings::PassBindings(PerModel& model) : m_model(model) { model.set_random_flags(); }
+
+PerModel::PassBindings::~PassBindings() {
+  PerModel& m = m_model;
+  for (const auto* list : {&m.state1, &m.endog, &m.endog1, &m.pert, &m.dummy, &m.dummy1})
+    for (const Expr& symbol : *list) set_definition(symbol, Expr());
+  if (!m.agent.null()) set_definition(m.agent, Expr());
+  for (std::size_t i = 0; i < m.atom.size(); ++i) set_definition(m.atom[i], m.atomex[i]);
+  m.clear_random_flags();
+  m.mu = m.mu1 = m.transex = {};
+  expect_derivatives = false;
+}
+
+void PerModel::set_arguments(std::span<const Expr> perturbations) {
+  x = concatenate(state, perturbations);
+  x1 = concatenate(state1, perturbations);
+}
+
+void PerModel::expand_transitions() {
+  transex = SimpleVector<Expr>(trans.size());
+  std::ranges::transform(trans, transex.begin(), &Expr::expand);
+}
+
+void PerModel::expand_equations(SymbolicDerivs::Block& block) const {
+  for (unsigned i = 1; i <= nEndogVars; ++i) block[i] = euler[i - 1].residual.expand();
+}
+
+void PerModel::bind_next_state() const {
+  for (unsigned i = 1; i <= nStateVars; ++i) set_definition(x1[i], transex[i]);
+}
+
+void PerModel::set_random_flags() const {
+  for (const Expr& variable : randvars) variable->flags |= FLAG_RANDOM;
+}
+
+void PerModel::clear_random_flags() const {
+  for (const Expr& variable : randvars) variable->flags &= ~FLAG_RANDOM;
+}
+
+}  // namespace zel

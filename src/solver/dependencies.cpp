@@ -1,0 +1,79 @@
+// Which of the variables that a solve defines depend on which.
+
+#include <algorithm>
+
+#include "solver/model.h"
+
+namespace zel {
+namespace {
+
+/// Vertex i is t+1 state variable i, counted from 0, and the last vertex is the agent variable. An
+/// edge leads from a variable to each that its definition reads.
+class DefinitionGraph {
+ public:
+  explicit DefinitionGraph(const PerModel& model)
+      : m_model(model), m_seen(model.state1.size() + 1) {}
+
+  /// Visits all that `vertex` reads, directly or not, and has not been visited.
+  void visit_inputs(unsigned vertex) {
+    for (const unsigned input : inputs(vertex)) visit(input);
+  }
+
+  void visit(unsigned vertex) {
+    if (m_seen[vertex]) return;
+    m_seen[vertex] = true;
+    visit_inputs(vertex);
+    m_finished.push_back(vertex);
+  }
+
+  bool seen(unsigned vertex) const { return m_seen[vertex]; }
+
+  /// The visited vertices, each after its inputs.
+  const std::vector<unsigned>& finished() const { return m_finished; }
+
+ private:
+  std::vector<unsigned> inputs(unsigned vertex) const {
+    const auto agent_vertex = static_cast<unsigned>(m_model.state1.size());
+    NodeSet read;
+    if (vertex != agent_vertex)
+      read = reachable_nodes(m_model.trans[vertex]);
+    else
+      for (const Equation& equation : m_model.euler) read.merge(reachable_nodes(equation.agent));
+
+    const auto reads = [&](const Expr& symbol) { return read.contains(symbol.node()); };
+    const bool reads_policy = std::ranges::any_of(m_model.endog1, reads);  // a function of them all
+    std::vector<unsigned> result;
+    for (unsigned i = 0; i < agent_vertex; ++i)
+      if (reads_policy || reads(m_model.state1[i])) result.push_back(i);
+    if (reads(m_model.agent)) result.push_back(agent_vertex);
+    return result;
+  }
+
+  const PerModel& m_model;
+  std::vector<bool> m_seen;
+  std::vector<unsigned> m_finished;
+};
+
+}  // namespace
+
+std::string PerModel::circular_definition(const Expr& symbol) const {
+  const auto vertex = static_cast<unsigned>(std::ranges::find(state1, symbol) - state1.begin());
+  DefinitionGraph graph(*this);
+  graph.visit_inputs(vertex);
+  if (!graph.seen(vertex)) return "";
+  const std::string variable = symbol->name;
+  if (symbol == agent)
+    return "An agent index cannot depend on the agent variable " + variable + ".";
+  return "The transition of " + variable + " depends on " + variable +
+         " itself, directly or through other t+1 variables.";
+}
+
+std::vector<unsigned> PerModel::transition_order() const {
+  DefinitionGraph graph(*this);
+  for (unsigned i = 0; i < state1.size(); ++i) graph.visit(i);
+  std::vector<unsigned> order = graph.finished();
+  std::erase(order, state1.size());
+  return order;
+}
+
+}  // namespace zel

@@ -1,0 +1,47 @@
+// How well the solution satisfies equations at one point: their means over draws of the next
+// period.
+
+#include "function/array.h"
+#include "solver/model.h"
+#include "solver/random/random_data.h"
+#include "support/number_format.h"
+
+namespace zel {
+
+void PerModel::test(unsigned limit, std::ostream& out) {
+  say("Testing equations...");
+  if (eqtest.empty()) return say("No computation has been done!");
+  const unsigned belief = start_run(out);
+  if (belief == 0 || !check_matrices(eqtest, "Test") || !prepare_random_draws(randvars.size()))
+    return;
+
+  SimpleVector<Real> means(eqtest.size());
+  const Real idle_agent = get_value(agent);
+  const unsigned wanted = randvars.empty() ? 1 : limit;
+  unsigned draws = 0;
+  for (; draws < wanted && draw_random_values(randvars); ++draws)
+    add_test_draw(belief, idle_agent, means);
+  close_random_stream();
+
+  if (draws == 0) return say("The random data hold no complete draw, so nothing was tested.");
+  for (Real& total : means) total /= draws;
+  write_row(out, means);
+}
+
+/// Adds each equation's value under the current draw, averaged over the next belief state. An
+/// equation without an agent index sees the agent variable at `idle_agent`.
+void PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleVector<Real>& totals) const {
+  const bool uncertain = nStateVars > 0 && !dummy.empty();
+  for (unsigned k = 1; k <= totals.size(); ++k) {
+    const Equation& equation = eqtest[k - 1];
+    if (!agent.null())
+      agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
+    for (unsigned next = 1; next <= (uncertain ? beliefs.size() : 1); ++next) {
+      if (nStateVars > 0) step_into(next);
+      const Real p = uncertain ? current_value((*matrix_of(equation.matrix))(belief, next)) : 1;
+      if (p != 0) totals[k] += p * current_value(equation.residual);
+    }
+  }
+}
+
+}  // namespace zel

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <string_view>
+
+#include "expression/node.h"
+#include "solver/lapack.h"
+#include "solver/taylor/packed_deriv.h"
+#include "support/input_frame.h"
+
+// Once the lower orders are known, the derivatives of the equations of one order are linear in the
+// policy derivatives of that order. This is the part of solving them that all passes share.
+
+namespace zel {
+
+/// The derivatives that one pass finds at one order. They are numbered from 1 by multi-index, and
+/// within that by function.
+struct Unknowns {
+  int pass;
+  unsigned order;
+  unsigned nvars;
+  unsigned nknown;  ///< derivatives by this many leading variables alone are not among them
+  Real nfuncs;
+
+  Real known() const { return count_multi_indices(order, nknown) * nfuncs; }
+  Real count() const { return count_multi_indices(order, nvars) * nfuncs - known(); }
+  MultiIndexWalk indices() const { return multi_indices(order, nvars, nknown); }
+
+  /// Whether a store up to this order and this order's system fit into memory; says so if not.
+  [[nodiscard]] bool check_size() const;
+
+  /// Says that they could not be found, and why. Returns false.
+  bool give_up(std::string_view reason) const;
+};
+
+inline constexpr auto not_finite =
+    "a value is not finite. Is the steady state within every function's domain?";
+
+template <class Numbers>
+bool all_finite(const Numbers& numbers) {
+  return std::ranges::all_of(numbers, [](Real x) { return std::isfinite(x); });
+}
+
+/// Adds the equation eq = 0 to row `row` of A X = B. `eq` is a number plus multiples of unknowns;
+/// the first `shift` entries of the order are known and have no column.
+void extract_linear_equation(unsigned row, const Expr& eq, Matrix& A, Matrix& B, std::size_t shift);
+
+/// A X = B for the unknowns X.
+struct LinearSystem {
+  /// All zero, with a row for each unknown, or with one in `parts` of those rows.
+  explicit LinearSystem(const Unknowns& wanted, unsigned parts = 1);
+
+  void set_row(unsigned row, const Expr& eq);
+
+  [[nodiscard]] bool check_finite() const;
+
+  /// Solves the system, lists the solution and puts it into `store`; or says why it cannot.
+  [[nodiscard]] bool solve_into(DerivStore& store);
+
+  Unknowns unknowns;
+  Matrix A;
+  Matrix B;
+};
+
+/// Announces a row as the `number`-th of its multi-index.
+void print_row_progress(const MultiIndex& index, unsigned number, unsigned row);
+
+/// Calls `visit(index, parent, block)` for each multi-index of the unknowns. `parent` holds the
+/// derivatives from which those of `block` follow by the index's last variable. It is released
+/// after its last use, so that at most two orders are alive.
+template <class Visit>
+void for_each_block(const Unknowns& unknowns, SymbolicDerivs& derivs, Visit visit) {
+  for (const MultiIndex& index : unknowns.indices()) {
+    const MultiIndex prefix = index.parent();
+    SymbolicDerivs::Block& parent = derivs[prefix];
+    visit(index, parent, derivs[index]);
+    if (index.last() == (prefix.order() == 0 ? unknowns.nvars : prefix.last())) parent.fill(Expr());
+  }
+}
+
+/// Runs `compute` between the two announcements of an order, unless it fails.
+template <class Compute>
+[[nodiscard]] bool timed_order(unsigned order, Compute compute) {
+  say("\nComputing ", order, "-order derivatives...");
+  const std::clock_t start = std::clock();
+  if (!compute()) return false;
+  const Real seconds = static_cast<Real>(std::clock() - start) / CLOCKS_PER_SEC;
+  say("\nDone with computing ", order, "-order derivatives.\nTime use = ", seconds);
+  return true;
+}
+
+}  // namespace zel

@@ -1,0 +1,143 @@
+#include "solver/model.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "expression/leaves.h"
+#include "solver/taylor/derivative_file.h"
+#include "support/input_frame.h"
+#include "support/number_format.h"
+
+namespace zel {
+namespace {
+
+bool check_count(const char* what, std::size_t actual, std::size_t expected) {
+  return actual == expected || fail("Invalid number of ", what, ": ", actual, ':', expected);
+}
+
+}  // namespace
+
+void PerModel::init(std::string model_name, unsigned order, unsigned nendog, unsigned nstate,
+                    unsigned npert) {
+  name = std::move(model_name);
+  nOrder = declared_order = order;
+  nEndogVars = nendog;
+  nStateVars = nstate;
+  nPertVars = npert;
+  nStateVars1 = nstate + npert;
+  ready = false;
+  KESTRUM_ASSERT(nOrder != 0 && nEndogVars != 0 && nStateVars1 != 0);
+}
+
+void PerModel::clear() {
+  for (const Expr& symbol : atom) set_definition(symbol, Expr());
+  std::string kept = std::move(known_file);
+  *this = PerModel();
+  known_file = std::move(kept);
+}
+
+bool PerModel::check() const {
+  if (!order_valid()) return fail("Invalid order: ", nOrder);
+  if (!check_count("state variables", state.size(), nStateVars) ||
+      !check_count("endogenous variables", endog.size(), nEndogVars) ||
+      !check_count("Euler equations", euler.size(), endog.size()) ||
+      !check_count("transition functions", trans.size(), state1.size()) ||
+      !check_count("perturbastion variables", pert.size(), nPertVars))
+    return false;
+  if (std::ranges::any_of(trans, &Expr::null))
+    return fail("Less transition functions than required.");
+  if (nStateVars == 0) return true;
+  if (!check_count("t+1 endogenous variables", endog1.size(), nEndogVars) ||
+      !check_count("t+1 state variables", state1.size(), nStateVars))
+    return false;
+  // A transition is checked when it is declared, but a variable in it may get its role later.
+  for (const Expr& symbol : state1)
+    if (const std::string circle = circular_definition(symbol); !circle.empty())
+      return fail(circle);
+  return true;
+}
+
+bool PerModel::has_role(const Expr& symbol) const {
+  // Atoms are bound, and so is a variable that was declared endogenous after it was made.
+  if (symbol.as<ExSymbol>().bound() || symbol == agent) return true;
+  return std::ranges::any_of(
+      std::array{&state, &state1, &endog, &endog1, &dummy, &dummy1, &pert},
+      [&](const std::vector<Expr>* list) { return std::ranges::count(*list, symbol) != 0; });
+}
+
+void PerModel::solve() {
+  // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
+  if (nPass != 1 && !check_pert_pass()) return;
+  if (nPass != 2 && !compute_state_derivatives()) return;
+  if (nPass == 0) known_file = deriv_file;
+  // A solve that failed leaves `nPass` alone, so that the next one starts where this one did.
+  if (nPass != 1 && compute_pert_derivatives()) nPass = 2;
+}
+
+const std::string& PerModel::derivative_file_name() {
+  if (deriv_file.empty()) deriv_file = name + ".d";
+  return deriv_file;
+}
+
+bool PerModel::write_derivatives() { return write_derivative_file(dmu, derivative_file_name()); }
+
+bool PerModel::read_derivatives() {
+  std::ifstream file(derivative_file_name());
+  if (!file) return fail("Cannot open input file ", deriv_file);
+  return read_derivative_file(dmu, file, deriv_file);
+}
+
+bool PerModel::load_derivatives() {
+  say("Load derivatives from file....");
+  ready = false;
+  if (!read_derivatives()) return fail("Load derivatives failed!");
+  if (!check_belief_capacity()) return false;
+
+  const auto nDiscState = static_cast<std::size_t>(count_belief_states());
+  ready = dmu.nfuncs() == nEndogVars * nDiscState && dmu.nvars() == nStateVars1 &&
+          dmu.order() == nOrder;
+  if (ready) {
+    make_belief_states();
+    return true;
+  }
+  say("Model and derivatives not match.");
+  std::cout << "In model: ";
+  if (nDiscState > 1) std::cout << "belief states:" << nDiscState << ", ";
+  say("policy functions:", nEndogVars, ", variables: ", nStateVars1, ", order:", nOrder);
+  return fail("In derivatives: policy function:", dmu.nfuncs(), ", variables: ", dmu.nvars(),
+              ", order: ", dmu.order());
+}
+
+bool PerModel::check_derivatives() const {
+  const unsigned nfuncs = nEndogVars * beliefs.size();
+  if (dmu.m_known_orders != nOrder + 1 || dmu.order() != nOrder)
+    return fail("Model ", name, ": inadequate order. ", dmu.m_known_orders, '|', nOrder, '|',
+                dmu.order());
+  if (dmu.nvars() != nStateVars1 || x.size() != nStateVars1)
+    return fail("Model ", name, ": inadequate x-vars. ", dmu.nvars(), '|', nStateVars1, '|',
+                x.size());
+  if (dmu.nfuncs() != nfuncs || endog.size() != nEndogVars)
+    return fail("Model ", name, ": inadequate nfunc. ", dmu.nfuncs(), '|', nfuncs, '|', nEndogVars,
+                '|', endog.size());
+  return true;
+}
+
+void PerModel::print_derivatives(std::ostream& os) const {
+  if (!order_valid()) return say("Model not defined!");
+  if (!ready) return say("Derivatives not computed nor loaded!");
+  use_report_format(os);
+  const char* after_heading = nStateVars > 1 ? "\n" : ": ";
+  os << "\n\nSteady state values of  state variables" << after_heading;
+  write_row(os, dmu.xstar(), output_width);
+  os << "Steady state values of policy functions" << after_heading;
+  write_row(os, dmu.values(), output_width);
+  for (unsigned order = 1; order <= nOrder; ++order) {
+    os << order << "-order derivatives" << after_heading;
+    for (const MultiIndex& index : multi_indices(order, dmu.nvars()))
+      write_row(os, dmu[index], output_width);
+  }
+  if (!(os << std::endl)) say("Write derivative data failed.");
+}
+
+}  // namespace zel

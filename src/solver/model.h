@@ -1,0 +1,218 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "expression/node.h"
+#include "solver/linear_system.h"
+#include "solver/nodes/recursive.h"
+#include "solver/summary_stats.h"
+#include "solver/taylor/packed_deriv.h"
+
+namespace zel {
+
+/// How far the probabilities in a row of a transition matrix may be from summing to 1.
+inline constexpr Real matrix_tolerance = 1e-12;
+
+/// An Euler equation or a test equation.
+struct Equation {
+  Expr residual;  ///< the left side minus the right side
+  Expr matrix{};  ///< the probabilities of moving between belief states, if given
+  Expr agent{};   ///< what the agent variable stands for in this equation, if given
+};
+
+/// The values of the dummy variables in one belief state.
+using BeliefPattern = std::vector<int>;
+
+/// A dynamic stochastic model: what the user declared, its solution, and what is done with them.
+///
+/// Each operation says on standard output how it gets on and why it fails. All that use the model
+/// require `check()` to hold.
+class PerModel {
+ public:
+  // model.cpp
+
+  void init(std::string model_name, unsigned order, unsigned nendog, unsigned nstate,
+            unsigned npert);
+  void clear();
+
+  /// Whether the model is set up, and `nOrder` still the order that it was declared with.
+  bool order_valid() const { return nOrder != 0 && nOrder == declared_order; }
+
+  /// Whether the declarations are complete and consistent.
+  [[nodiscard]] bool check() const;
+
+  /// Whether a symbol is one of the model's variables already.
+  bool has_role(const Expr& symbol) const;
+
+  /// Runs the passes that `nPass` selects.
+  void solve();
+
+  bool load_derivatives();
+  void print_derivatives(std::ostream& os) const;
+
+  // dependencies.cpp
+
+  /// If a t+1 state variable or the agent variable is defined in terms of itself, says how in
+  /// words; otherwise empty.
+  std::string circular_definition(const Expr& symbol) const;
+
+  // coefficient_files.cpp
+
+  /// Writes the rows that one Euler equation adds to the top-order system of pass 2.
+  void compute_equation_coefficients(std::ostream& out, unsigned equation,
+                                     const std::string& lower_file);
+
+  /// Solves that system from the files of all its rows.
+  void solve_from_coefficients(const std::vector<std::string>& files,
+                               const std::string& lower_file);
+
+  // equation_test.cpp
+
+  /// Writes the mean of each test equation over at most `limit` draws of the next period.
+  void test(unsigned limit, std::ostream& out);
+
+  // simulation.cpp
+
+  /// Writes the test equations for at most `limit` periods, and leaves the variables at the last.
+  void simulate(unsigned limit, std::ostream& out);
+
+  std::string name;
+  unsigned nOrder = 0;
+  unsigned nEndogVars = 0;
+  unsigned nStateVars = 0;
+  unsigned nPertVars = 0;
+  unsigned nPass = 0;  ///< the pass that `solve` runs, or 0 for both
+
+  std::string input_file;
+  std::string deriv_file;  ///< where the solution goes; by default the name with ".d"
+  std::string known_file;  ///< where pass 2 finds the result of pass 1
+
+  // Symbols, in order of declaration. A 1 marks period t+1.
+  std::vector<Expr> state, state1;
+  std::vector<Expr> endog, endog1;
+  std::vector<Expr> dummy, dummy1;
+  std::vector<Expr> pert;
+  std::vector<Expr> randvars;
+  Expr agent;
+
+  /// Symbols bound to the expressions of `atomex`. Pass 2 takes them as numbers, which it works out
+  /// anew for each agent and belief state.
+  std::vector<Expr> atom, atomex;
+
+  std::vector<Expr> trans;  ///< for each of `state1`; empty where none is declared
+  std::vector<Equation> euler;
+  std::vector<Equation> eqtest;  ///< the equations of the current test or simulation
+  Expr discrete_trans;           ///< the matrix by which belief states really change
+
+  SumStat sumstat;  ///< of the last simulation
+
+ private:
+  class PassBindings;
+
+  /// Receives an equation of pass 2's system as the `number`-th of its multi-index.
+  using RowSink = std::function<void(const MultiIndex& index, unsigned number, const Expr& eq)>;
+
+  // model.cpp
+  const std::string& derivative_file_name();
+  [[nodiscard]] bool read_derivatives();
+  bool write_derivatives();
+  [[nodiscard]] bool check_derivatives() const;
+
+  // dependencies.cpp
+  std::vector<unsigned> transition_order() const;
+
+  // bindings.cpp
+  void set_arguments(std::span<const Expr> perturbations);
+  void expand_transitions();
+  void expand_equations(SymbolicDerivs::Block& block) const;
+  void bind_next_state() const;
+  void set_random_flags() const;
+  void clear_random_flags() const;
+
+  // state_pass.cpp
+  Unknowns state_unknowns(unsigned order) const;
+  [[nodiscard]] bool compute_state_derivatives();
+  void init_steady_state();
+  [[nodiscard]] bool linearise(Matrix& A, Matrix& B);
+  [[nodiscard]] bool compute_first_order();
+  void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
+                             const Arguments& args) const;
+  void differentiate_once(SymbolicDerivs& derivs) const;
+  [[nodiscard]] bool compute_order(unsigned order, SymbolicDerivs& derivs);
+
+  // belief_states.cpp
+  Real count_belief_states() const;
+  [[nodiscard]] bool check_belief_capacity() const;
+  void make_belief_states();
+  [[nodiscard]] bool check_matrix_size(const Expr& matrix, const std::string& user) const;
+  [[nodiscard]] bool check_matrices(std::span<const Equation> equations, const char* kind) const;
+  [[nodiscard]] unsigned find_belief_state(std::span<const Expr> dummies) const;
+  void bind_belief_state(unsigned belief, std::span<const Expr> dummies,
+                         SimpleVector<FakeInfo>& records) const;
+  void set_atom_values() const;
+  Expr average_over_beliefs(unsigned belief, const Expr& matrix, const std::function<Expr()>& term);
+  Expr belief_expectation(const Expr& eq, unsigned belief, const Expr& matrix);
+  Expr belief_derivative(const Expr& eq, unsigned belief, const Expr& matrix, const Expr& var);
+
+  /// The functions of a belief state follow this many others in `dmu`.
+  unsigned function_base(unsigned belief) const { return (belief - 1) * nEndogVars; }
+
+  // pert_pass.cpp
+  Unknowns pert_unknowns(unsigned order) const;
+  [[nodiscard]] bool check_pert_pass() const;
+  [[nodiscard]] bool check_expansion_point(const DerivStore& store, const std::string& file) const;
+  [[nodiscard]] bool load_for_pert_pass(DerivStore& store, const std::string& file);
+  [[nodiscard]] bool load_known_derivatives(DerivStore& known);
+  [[nodiscard]] bool start_pert_pass();
+  void copy_known_derivatives(const DerivStore& known);
+  void make_placeholders(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
+                         const Arguments& args, SimpleVector<FakeInfo>& records) const;
+  SymbolicDerivs setup_pert_derivatives();
+  void bind_agent(const Equation& equation) const;
+  [[nodiscard]] bool check_pert_values(const SymbolicDerivs& derivs);
+  void print_pert_heading(unsigned order) const;
+  void form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowSink& sink);
+  [[nodiscard]] bool compute_pert_order(unsigned order, SymbolicDerivs& derivs);
+  bool finish_pert_pass();
+  [[nodiscard]] bool compute_pert_derivatives();
+
+  // coefficient_files.cpp
+  [[nodiscard]] bool start_from_lower_orders(const std::string& lower_file, unsigned equation);
+  void compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs);
+
+  // step.cpp
+  [[nodiscard]] unsigned start_run(std::ostream& out);
+  void compute_next_state() const;
+  void step_into(unsigned next_belief) const;
+  void shift_state() const;
+
+  // equation_test.cpp
+  void add_test_draw(unsigned belief, Real idle_agent, SimpleVector<Real>& totals) const;
+
+  // simulation.cpp
+  [[nodiscard]] unsigned choose_next_belief(unsigned belief) const;
+
+  unsigned declared_order = 0;
+  unsigned nStateVars1 = 0;  ///< state and perturbation variables together
+
+  /// The solution. After pass 2 its variables are the states and then the perturbation variables,
+  /// and it has one set of policy functions for each belief state.
+  DerivStore dmu;
+  bool ready = false;  ///< `dmu` is the complete solution of this model
+
+  /// The belief states, counted from 1. A model without dummy variables has one, with no values.
+  SimpleVector<BeliefPattern> beliefs;
+
+  // What a pass, a test or a simulation works on.
+  Arguments x, x1;                     ///< the arguments of the policy functions
+  SimpleVector<Expr> mu, mu1;          ///< the nodes that stand for the policy functions
+  SimpleVector<Expr> transex;          ///< `trans`, expanded
+  SimpleVector<FakeInfo> info, info1;  ///< what the placeholders of pass 2 select
+  std::vector<unsigned> step_order;    ///< an order in which `trans` can be evaluated
+};
+
+}  // namespace zel

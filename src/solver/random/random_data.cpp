@@ -1,0 +1,62 @@
+#include "solver/random/random_data.h"
+
+#include <fstream>
+
+#include "solver/random/generators.h"
+#include "support/input_frame.h"
+
+namespace zel {
+namespace {
+
+bool random_from_file = true;
+std::string random_file_name;
+std::ifstream random_stream;
+
+bool restart_generators(std::size_t n) {
+  if (random_stack.size() != n)
+    return refuse("random generators and random variables not match (", random_stack.size(), '|',
+                  n);
+  for (const auto& generator : random_stack) generator->restart();
+  return true;
+}
+
+bool open_random_file() {
+  if (random_file_name.empty()) return refuse("random data file not specified.");
+  random_stream = std::ifstream(random_file_name);
+  random_stream.peek();  // a directory opens, and fails only here
+  if (random_stream.fail()) return refuse(random_file_name, " open file failed.");
+  say("Read random data from file ", random_file_name);
+  return true;
+}
+
+}  // namespace
+
+void reset_random_data() {
+  clear_random_stack();
+  random_from_file = false;
+}
+
+void set_random_data_file(const std::string& name) {
+  random_file_name = name;
+  random_from_file = true;
+}
+
+bool prepare_random_draws(std::size_t n) {
+  return n == 0 || (random_from_file ? open_random_file() : restart_generators(n));
+}
+
+bool draw_random_values(std::span<const Expr> variables) {
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    Real value = 0;
+    if (!random_from_file)
+      value = random_stack[i]->draw();
+    else if (!(random_stream >> value))
+      return i > 0 && fail(random_file_name, ": incomplete input data.");
+    variables[i]->set_value(value);
+  }
+  return true;
+}
+
+void close_random_stream() { random_stream.close(); }
+
+}  // namespace zel

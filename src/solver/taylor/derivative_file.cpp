@@ -1,0 +1,79 @@
+#include "solver/taylor/derivative_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "support/input_frame.h"
+#include "support/number_format.h"
+
+namespace zel {
+namespace {
+
+/// A file does not state its precision, but its longest number shows it. A file of round numbers
+/// alone shows nothing, and is credited with three digits.
+int file_precision(const DerivStore& store) {
+  int digits = std::min(output_precision, 3);
+  for (const Real x : store.xstar()) digits = std::max(digits, significant_digits(x));
+  for (const DerivStore::Block& block : store.blocks())
+    for (const Real x : block) digits = std::max(digits, significant_digits(x));
+  return digits;
+}
+
+}  // namespace
+
+bool write_derivative_file(const DerivStore& store, const std::string& file_name) {
+  std::ofstream file(file_name);
+  if (!file) return fail("Cannot open output file ", file_name);
+  use_data_format(file);
+  file << store.order() << ' ' << store.nvars() << ' ' << store.nfuncs() << '\n';
+  file << store.xstar() << "\n\n" << store.values() << "\n\n";
+  for (unsigned order = 1; order <= store.order(); ++order) {
+    for (const MultiIndex& index : multi_indices(order, store.nvars()))
+      file << store[index] << '\n';
+    file << '\n';
+  }
+  file.close();
+  return file.good() || fail("Write derivative data failed.");
+}
+
+bool read_derivative_data(DerivStore& store, std::istream& in) {
+  unsigned order = 0;
+  unsigned nvars = 0;
+  unsigned nfuncs = 0;
+  in >> order >> nvars >> nfuncs;
+  if (order == 0 || nvars == 0 || nfuncs == 0) return false;
+
+  // The header may promise anything. Only numbers that are really there get memory.
+  const Real promised = nvars + DerivStore::count_blocks(order, nvars) * nfuncs;
+  std::vector<Real> numbers;
+  for (Real x = 0; static_cast<Real>(numbers.size()) < promised && in >> x;) numbers.push_back(x);
+  if (!in) return fail("Read derivative data failed.");
+
+  store = DerivStore(order, nvars, nfuncs);
+  store.m_known_orders = order + 1;
+  auto next = numbers.begin();
+  for (Real& x : store.xstar()) x = *next++;
+  for (DerivStore::Block& block : store.blocks())
+    for (Real& x : block) x = *next++;
+  return true;
+}
+
+bool read_derivative_file(DerivStore& store, std::istream& in, const std::string& file_name) {
+  return read_derivative_data(store, in) || fail(file_name, ": file may be corrupted");
+}
+
+bool load_derivative_file(DerivStore& store, const std::string& file_name) {
+  if (file_name.empty()) return fail("No filename specified");
+  std::ifstream file(file_name);
+  if (!file) return fail(file_name, ": open file failed.");
+  return read_derivative_file(store, file, file_name);
+}
+
+Real relative_rounding(const DerivStore& store) {
+  // Half a unit in the last digit. Beyond 13 digits, two ways of computing one number differ too.
+  return 5 * std::pow(10.0, -std::min(file_precision(store), 13));
+}
+
+}  // namespace zel

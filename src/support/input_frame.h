@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <iostream>
+#include <string>
+
+namespace zel {
+
+/// How far one command source has been read.
+struct InputFrame {
+  std::size_t pos = 0;  ///< of the next character in `line`
+  std::string line{};
+  std::istream* stream = nullptr;
+  std::string file_name{};  ///< empty for standard input
+  unsigned line_no = 0;
+};
+
+/// The source being read.
+inline InputFrame input_state;
+
+/// Writes "file:line: " while a command file is read.
+inline void print_error_prefix() {
+  if (!input_state.file_name.empty())
+    std::cout << input_state.file_name << ':' << input_state.line_no << ": ";
+}
+
+/// Writes one line of progress to standard output, where it shows at once.
+template <class... Pieces>
+void say(const Pieces&... pieces) {
+  (std::cout << ... << pieces) << std::endl;
+}
+
+/// Says why the solver cannot go on. Returns false, for the caller to pass on.
+template <class... Pieces>
+bool fail(const Pieces&... pieces) {
+  say(pieces...);
+  return false;
+}
+
+/// The same for a fault in the statement being read, whose place it adds.
+template <class... Pieces>
+bool refuse(const Pieces&... pieces) {
+  print_error_prefix();
+  return fail(pieces...);
+}
+
+}  // namespace zel
