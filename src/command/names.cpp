@@ -1,0 +1,56 @@
+#include "command/names.h"
+
+#include "expression/leaves.h"
+#include "support/input_frame.h"
+
+namespace zel {
+namespace {
+
+Pool name_pool(RbTree<NamedExpr>::node_size);
+
+}  // namespace
+
+RbTree<NamedExpr> symbol_table(name_pool);
+RbTree<NamedExpr> expr_table(name_pool);
+
+bool check_new_symbol(const NamedExpr& name) {
+  return symbol_table.find(name) == nullptr || refuse("Try to redefined symbol ", name.name);
+}
+
+void declare_symbol(const NamedExpr& name, const Expr& value) {
+  if (value.type() != EX_CONST) value->name = intern_name(name.name);
+  symbol_table.find_or_insert(name).e = value;
+  expr_table.erase_key(name);
+}
+
+Expr declare_variable(const NamedExpr& name, Real value) {
+  Expr variable = Symbol(name.name, value);
+  declare_symbol(name, variable);
+  return variable;
+}
+
+Expr find_symbol(const NamedExpr& name) {
+  if (const NamedExpr* entry = symbol_table.find(name)) return entry->e;
+  refuse(name.name, " is not a variable or undefined.");
+  return {};
+}
+
+Expr find_variable(const NamedExpr& name) {
+  Expr symbol = find_symbol(name);
+  if (symbol.null() || symbol.type() == EX_SYMBOL) return symbol;
+  refuse(name.name, " is not a variable");
+  return {};
+}
+
+Expr resolve_variable(const Expr& e) {
+  if (e.type() != EX_SYMBOL) return e;
+  const Expr& definition = e.as<ExSymbol>().definition();
+  return definition.type() == EX_SYMBOL && definition->name == e->name ? definition : e;
+}
+
+void clear_symbol(const NamedExpr& name) {
+  symbol_table.erase_key(name);
+  expr_table.erase_key(name);
+}
+
+}  // namespace zel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <compare>
+#include <string>
+
+#include "expression/node.h"
+#include "support/rbtree.h"
+
+namespace zel {
+
+/// An entry of a name table, and the value of every token and phrase of the language. A word or a
+/// string has only the text, a computed value only the expression.
+struct NamedExpr {
+  std::string name{};
+  Expr e{};
+
+  std::strong_ordering compare(const NamedExpr& key) const { return name <=> key.name; }
+};
+
+/// Variables, parameters and arrays, which cannot be defined again.
+extern RbTree<NamedExpr> symbol_table;
+
+/// Named expressions, which can. No name is in both tables.
+extern RbTree<NamedExpr> expr_table;
+
+/// Refuses a name that is in `symbol_table`.
+[[nodiscard]] bool check_new_symbol(const NamedExpr& name);
+
+/// Enters `value` into `symbol_table`, in place of any named expression of that name. Unless it is
+/// a constant, it shows by that name from now on.
+void declare_symbol(const NamedExpr& name, const Expr& value);
+
+/// Declares a new variable, and returns it.
+Expr declare_variable(const NamedExpr& name, Real value);
+
+/// The node of a name in `symbol_table`; empty, with a message, if there is none.
+Expr find_symbol(const NamedExpr& name);
+
+/// The same, but it must be a variable.
+Expr find_variable(const NamedExpr& name);
+
+/// The variable that holds the value of `e`. That is `e` itself, unless `endog` has bound it to a
+/// namesake that belongs to the model.
+Expr resolve_variable(const Expr& e);
+
+void clear_symbol(const NamedExpr& name);
+
+/// Whether `e` is built from other expressions, and so may be given a display name by a definition.
+inline bool is_composite(const Expr& e) { return e.type() > EX_MATRIX; }
+
+}  // namespace zel

@@ -1,0 +1,177 @@
+#include "command/print.h"
+
+#include <ostream>
+#include <utility>
+
+#include "command/model_commands.h"
+#include "command/output.h"
+#include "function/array.h"
+
+namespace zel {
+namespace {
+
+/// Shows what a node is, not what it is called. Its operands keep their names.
+void print_without_name(const Expr& e) {
+  const char* name = std::exchange(e->name, nullptr);
+  output_stream() << e;
+  e->name = name;
+}
+
+void print_array_variable(const Expr& array) {
+  print_without_name(array);
+  output_stream() << ";\n";
+}
+
+void print_variable(const Expr& e) {
+  std::ostream& os = output_stream();
+  if (!e.null() && e->name != nullptr) os << e->name << " = ";
+  if (e.null())
+    os << "(undefined)";
+  else if (is_composite(e))
+    print_without_name(e);
+  else
+    os << e->value;
+  os << '\n';
+}
+
+void print_variables(const char* heading, const std::vector<Expr>& variables) {
+  output_stream() << heading << '\n';
+  for (const Expr& variable : variables) {
+    output_stream() << "  ";
+    print_variable(variable);
+  }
+}
+
+/// Writes a listing and the empty line after it, or says that its list is empty.
+template <class List, class Write>
+void print_listing(List PerModel::*list, const char* what, Write write) {
+  if (!require_model()) return;
+  if ((current_model->*list).empty())
+    output_stream() << what << " not defined!";
+  else
+    write(*current_model, output_stream());
+  output_stream() << '\n';
+}
+
+}  // namespace
+
+void print_item(const NamedExpr& item) {
+  std::ostream& os = output_stream();
+  if (!item.name.empty()) os << item.name << " = ";
+  const Expr& e = item.e;
+  switch (e.type()) {
+    case EX_NONE:
+      os << "(undefined, type 0)";
+      break;
+    case EX_CONST:
+    case EX_SYMBOL:
+      os << current_value(e);
+      break;
+    case EX_MOMENT:
+      if (item.name == e->name)
+        os << e->value;
+      else
+        os << e;
+      break;
+    case EX_VECTOR:
+    case EX_MATRIX:
+      print_array_variable(e);
+      break;
+    case EX_IMPLICIT:
+    case EX_IMPLICIT_DERIV:
+      os << e;
+      break;
+    default:
+      print_without_name(e);
+  }
+}
+
+void print_string(const NamedExpr& text) { output_stream() << text.name; }
+
+void print_char(char c) { output_stream() << c; }
+
+void print_next_item(const NamedExpr& item) {
+  output_stream() << print_padding;
+  print_item(item);
+}
+
+void print_next_string(const NamedExpr& text) { output_stream() << print_padding << text.name; }
+
+void print_state_vars() {
+  print_listing(&PerModel::state, "State variables", [](const PerModel& model, std::ostream&) {
+    print_variables("****State variables\n**current:", model.state);
+    print_variables("**future:", model.state1);
+  });
+}
+
+void print_endog_vars() {
+  print_listing(&PerModel::endog, "Endogenous variables", [](const PerModel& model, std::ostream&) {
+    print_variables("****Endogenous variables\n**current:", model.endog);
+    if (model.nStateVars != 0) print_variables("**future:", model.endog1);
+  });
+}
+
+void print_euler_equations() {
+  print_listing(&PerModel::euler, "Euler equations", [](const PerModel& model, std::ostream& os) {
+    os << "****Euler equations:\n";
+    for (const Equation& equation : model.euler) {
+      os << current_value(equation.residual) << " = ";
+      print_variable(equation.residual);
+      os << '\n';
+    }
+    if (model.euler.size() != model.endog.size())
+      os << "Error: # Euler equations not equal to # endogenous variables!\n";
+  });
+}
+
+void print_transitions() {
+  print_listing(&PerModel::trans, "Transition equations",
+                [](const PerModel& model, std::ostream& os) {
+                  os << "****Transition equations:\n";
+                  for (std::size_t i = 0; i < model.trans.size(); ++i) {
+                    os << "  " << model.state1[i] << " = ";
+                    if (model.trans[i].type() == EX_SYMBOL)
+                      os << model.trans[i]->name << '\n';
+                    else
+                      print_variable(model.trans[i]);
+                  }
+                });
+}
+
+void print_pert_vars() {
+  print_listing(&PerModel::pert, "Perturbation variables",
+                [](const PerModel& model, std::ostream&) {
+                  print_variables("****Perturbation variable(s):", model.pert);
+                });
+}
+
+void print_random_vars() {
+  print_listing(&PerModel::randvars, "Random variables", [](const PerModel& model, std::ostream&) {
+    print_variables("****Random variable(s):", model.randvars);
+  });
+}
+
+void print_model() {
+  if (!require_model()) return;
+  const PerModel& model = *current_model;
+  output_stream() << "MODEL:  " << (model.name.empty() ? "(unnamed)" : model.name)
+                  << "\norder:      " << model.nOrder << "\nstate vars: " << model.nStateVars
+                  << "\nendog vars: " << model.nEndogVars << "\npert vars:  " << model.nPertVars
+                  << '\n';
+  print_state_vars();
+  print_endog_vars();
+  print_random_vars();
+  print_pert_vars();
+  print_transitions();
+  print_euler_equations();
+}
+
+void print_derivs() {
+  if (require_model()) current_model->print_derivatives(output_stream());
+}
+
+void print_stats() {
+  if (require_model()) print_summary_stats(current_model->sumstat, output_stream());
+}
+
+}  // namespace zel

@@ -1,0 +1,225 @@
+#include "command/run_commands.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "command/definitions.h"
+#include "command/model_commands.h"
+#include "command/operands.h"
+#include "command/output.h"
+#include "solver/nodes/implicit.h"
+#include "solver/taylor/derivative_file.h"
+#include "support/input_frame.h"
+
+namespace zel {
+namespace {
+
+struct SolveOptions {
+  unsigned order = 0;
+  std::optional<unsigned> euler;
+  std::optional<unsigned> pass;
+  std::string deriv;
+  std::vector<std::string> inputs;
+};
+
+constexpr unsigned default_draws_limit = 100;
+
+SolveOptions solve_options;
+unsigned pending_pass = 0;
+unsigned draws_limit = default_draws_limit;
+
+/// The functions made from a store share it, so it outlasts this list if they do.
+std::map<std::string, std::shared_ptr<const DerivStore>> loaded_derivs;
+
+std::vector<NamedExpr> new_names;
+std::vector<NamedExpr> ex_stack;
+std::size_t start_index = 0;  ///< the entry of `ex_stack` that takes the next start value
+
+bool check_model() {
+  return require_model() && (current_model->check() || refuse("Check model failed."));
+}
+
+bool run_solve(const SolveOptions& options, unsigned pass) {
+  if (!require_model()) return false;
+  PerModel& model = *current_model;
+  if (pass != 0) model.nPass = pass;
+  if (options.order != 0) model.nOrder = options.order;
+  if ((options.euler || !options.inputs.empty()) && options.deriv.empty())
+    return refuse("missing filename for lower order derivatives");
+  if (!check_model()) return false;
+
+  if (options.euler)
+    model.compute_equation_coefficients(output_stream(), *options.euler, options.deriv);
+  else if (!options.inputs.empty())
+    model.solve_from_coefficients(options.inputs, options.deriv);
+  else
+    model.solve();
+  return true;
+}
+
+bool check_implicit_count(const char* what, std::size_t given, unsigned expected) {
+  return given == expected ||
+         refuse("number of ", what, " not match (got ", given, ", should be ", expected, ')');
+}
+
+bool make_implicit_functions(const std::string& store_name) {
+  const auto found = loaded_derivs.find(store_name);
+  if (found == loaded_derivs.end()) return refuse(store_name, ": derivativ data not existed!");
+  const auto& store = found->second;
+  if (!check_implicit_count("functions", new_names.size(), store->nfuncs()) ||
+      !check_implicit_count("arguments", ex_stack.size(), store->nvars()))
+    return false;
+
+  const auto args = std::make_shared<Arguments>(ex_stack.size());
+  std::ranges::transform(ex_stack, args->begin(), &NamedExpr::e);
+  unsigned id = 0;
+  return std::ranges::all_of(new_names, [&](const NamedExpr& name) {
+    return define_expression(name, {"", make_implicit(name.name, ++id, args, store)});
+  });
+}
+
+bool check_start_variables() {
+  return std::ranges::all_of(ex_stack, [](const NamedExpr& item) {
+    if (item.e.type() == EX_SYMBOL) return true;
+    return item.name.empty() ? refuse(item.e, " is not a variable")
+                             : refuse(item.name, " is not a variable");
+  });
+}
+
+bool assign_start_value(Real value) {
+  resolve_variable(ex_stack[start_index].e)->set_value(value);
+  if (++start_index < ex_stack.size()) return true;
+  start_index = 0;
+  if (!check_model()) return false;
+  current_model->test(draws_limit, output_stream());
+  return true;
+}
+
+bool read_start_values(const std::string& file_name) {
+  if (!check_model()) return false;
+  if (file_name.empty()) return fail("Test input filename not specified!");
+  std::ifstream file(file_name);
+  file.peek();  // a directory opens, and fails only here
+  if (file.fail()) return fail("Fail to open input file ", file_name);
+  if (ex_stack.empty())
+    return refuse("No start variables are given for the values in ", file_name, '.');
+  if (!check_start_variables()) return false;
+  for (Real value = 0; file >> value;)
+    if (!assign_start_value(value)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool set_solve_order(const NamedExpr& order) {
+  return assign_count(solve_options.order, order, "order");
+}
+
+bool set_solve_euler(const NamedExpr& equation) {
+  return assign_count(solve_options.euler, equation, "number of the Euler equation");
+}
+
+bool set_solve_pass(const NamedExpr& pass) {
+  return assign_count(solve_options.pass, pass, "pass", 2);
+}
+
+bool set_pass(const NamedExpr& pass) { return assign_count(pending_pass, pass, "pass", 2); }
+
+void set_solve_deriv_file(const NamedExpr& file) { solve_options.deriv = file.name; }
+
+void add_solve_input(const NamedExpr& file) { solve_options.inputs.push_back(file.name); }
+
+void reset_solve_options() { solve_options = {}; }
+
+void solve_command() {
+  run_solve(solve_options, solve_options.pass.value_or(pending_pass));
+  reset_solve_options();
+  pending_pass = 0;
+}
+
+void load_command() {
+  if (check_model()) current_model->load_derivatives();
+}
+
+void load_or_solve() {
+  if (check_model() && !current_model->load_derivatives()) current_model->solve();
+}
+
+bool load_named_derivs(const NamedExpr& name, const NamedExpr& file) {
+  if (loaded_derivs.contains(name.name)) return refuse(name.name, " already existed.");
+  if (file.name.empty()) return refuse("Derivative file not specified.");
+  std::ifstream in(file.name);
+  if (!in) return refuse("Cannnot open file ", file.name);
+  auto store = std::make_shared<DerivStore>();
+  if (!read_derivative_data(*store, in)) return refuse("Error reading file ", file.name);
+  loaded_derivs[name.name] = std::move(store);
+  return true;
+}
+
+void free_all_loaded() { loaded_derivs.clear(); }
+
+bool push_new_name(const NamedExpr& name) {
+  if (!check_new_symbol(name)) return false;
+  new_names.push_back(name);
+  return true;
+}
+
+void clear_new_names() { new_names.clear(); }
+
+bool push_argument(const NamedExpr& argument) {
+  if (!require_scalar(argument)) return false;
+  ex_stack.push_back(argument);
+  return true;
+}
+
+void clear_arguments() { ex_stack.clear(); }
+
+void define_implicit(const NamedExpr& store_name) {
+  make_implicit_functions(store_name.name);
+  clear_arguments();
+  clear_new_names();
+}
+
+bool set_draws_limit(const NamedExpr& limit) {
+  if (!assign_count(draws_limit, limit, "limit of draws")) return false;
+  if (draws_limit == 0) draws_limit = default_draws_limit;
+  return true;
+}
+
+void reset_tests() {
+  if (!require_model()) return;
+  current_model->eqtest.clear();
+  finish_test_start();
+}
+
+void test_command() {
+  if (check_model()) current_model->test(draws_limit, output_stream());
+}
+
+void simulate_command() {
+  if (check_model()) current_model->simulate(draws_limit, output_stream());
+}
+
+bool test_start_value(const NamedExpr& value) {
+  if (!require_model() || !check_start_variables()) return false;
+  const std::optional<Real> number = numeric_value(value);
+  return number && assign_start_value(*number);
+}
+
+void finish_test_start() {
+  if (start_index != 0) say("Incomplete data (", ex_stack.size(), ',', start_index, ')');
+  clear_arguments();
+  start_index = 0;
+}
+
+void test_from_file(const NamedExpr& file) {
+  read_start_values(file.name);
+  finish_test_start();
+}
+
+}  // namespace zel

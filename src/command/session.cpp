@@ -1,0 +1,107 @@
+#include "command/session.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "command/array_literal.h"
+#include "command/definitions.h"
+#include "command/grammar.h"
+#include "command/macro.h"
+#include "command/model_commands.h"
+#include "command/output.h"
+#include "command/run_commands.h"
+#include "command/tokenizer.h"
+#include "expression/leaves.h"
+#include "function/kai.h"
+#include "solver/nodes/implicit.h"
+#include "solver/random/generators.h"
+#include "support/input_frame.h"
+
+namespace zel {
+namespace {
+
+constexpr std::size_t deepest_input = 64;
+
+/// The sources that wait for a nested file to end, the outermost first.
+std::vector<InputFrame> input_stack;
+
+/// False if the stream cannot be read. A directory shows that only when it is tried.
+bool read_source(std::istream& stream, const std::string& file_name) {
+  input_state = {.stream = &stream, .file_name = file_name};
+  while (parse_input() != 0) abandon_statement();
+  return !stream.bad();
+}
+
+bool read_file(const std::string& name) {
+  std::ifstream file(name);
+  return file.is_open() && read_source(file, name);
+}
+
+void skip_rest_of(InputFrame& source) {
+  source.pos = source.line.size();
+  source.stream->setstate(std::ios::eofbit);
+}
+
+}  // namespace
+
+int run_session(std::span<const std::string> arguments) {
+  const bool all_read =
+      arguments.empty() ? run_source("-") : std::ranges::all_of(arguments, run_source);
+  clear_macros();
+  clear_session();
+  clear_kai_pairs();
+  array_rows_clear();
+  release_globals();
+  return all_read ? 0 : -1;
+}
+
+bool run_source(const std::string& argument) {
+  return (argument.starts_with('-') ? read_source(std::cin, "") : read_file(argument)) ||
+         fail("Cannot open file ", argument);
+}
+
+void include_file(const NamedExpr& file) {
+  if (input_stack.size() == deepest_input) {
+    refuse("Cannot input ", file.name, ": files are nested more than ", deepest_input, " deep.");
+    // Were only this one refused, a file that inputs itself twice would be read 2^64 times.
+    skip_rest_of(input_state);
+    std::for_each(input_stack.begin() + 1, input_stack.end(), skip_rest_of);
+    return;
+  }
+  input_stack.push_back(input_state);
+  const bool read = read_file(file.name);
+  input_state = std::move(input_stack.back());
+  input_stack.pop_back();
+  if (!read) refuse("Cannot open file ", file.name);
+}
+
+void clear_session() {
+  if (current_model != nullptr) current_model->clear();
+  symbol_table.clear();
+  expr_table.clear();
+  forget_output_file_names();
+  free_all_loaded();
+  clear_random_stack();
+}
+
+void finish_statement() {
+  rearm_implicit_order_message();
+  flush_output();
+}
+
+void abandon_statement() {
+  option_mode = false;
+  clear_moment_values();
+  clear_new_names();
+  clear_arguments();
+  clear_args_stack();
+  end_macro_def({});
+  array_rows_clear();
+  reset_solve_options();
+  finish_statement();
+}
+
+}  // namespace zel

@@ -1,0 +1,72 @@
+#include "program.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zel {
+namespace {
+
+std::filesystem::path make_directory() {
+  std::string name = std::filesystem::temp_directory_path() / "kestrum-test-XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) std::abort();
+  return name;
+}
+
+std::string contents_of(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  EXPECT_TRUE(file.is_open()) << path;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+ProgramTest::ProgramTest() : directory(make_directory()) {}
+
+ProgramTest::~ProgramTest() { std::filesystem::remove_all(directory); }
+
+ProgramTest::Outcome ProgramTest::run_with(const std::string& arguments,
+                                           const std::string& input) const {
+  write_file(".stdin", input);
+  const std::string command = "cd '" + directory.string() + "' && exec '" KESTRUM_PROGRAM "' " +
+                              "<.stdin >.stdout 2>.stderr " + arguments;
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(read_file(".stderr"), "");
+  return {WEXITSTATUS(status), read_file(".stdout")};
+}
+
+std::string ProgramTest::run(const std::string& input) const {
+  const Outcome outcome = run_with("", input);
+  EXPECT_EQ(outcome.status, 0);
+  return outcome.output;
+}
+
+void ProgramTest::expect_outputs(std::initializer_list<Case> cases) const {
+  for (const auto& [input, output] : cases) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(run(input), output);
+  }
+}
+
+void ProgramTest::write_file(const std::string& name, const std::string& text) const {
+  std::ofstream(directory / name) << text;
+}
+
+std::string ProgramTest::read_file(const std::string& name) const {
+  return contents_of(directory / name);
+}
+
+bool ProgramTest::exists(const std::string& name) const {
+  return std::filesystem::exists(directory / name);
+}
+
+std::string ProgramTest::project_file(const std::string& name) {
+  return contents_of(std::filesystem::path(KESTRUM_SOURCE_DIR) / name);
+}
+
+}  // namespace zel

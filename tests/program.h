@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+namespace zel {
+
+/// A fixture that runs the real executable, in an empty directory of the test's own.
+class ProgramTest : public testing::Test {
+ protected:
+  struct Outcome {
+    int status;
+    std::string output;
+  };
+
+  struct Case {
+    std::string input;
+    std::string output;
+  };
+
+  ProgramTest();
+  ~ProgramTest() override;
+
+  /// Runs the program with these arguments, as a shell would split them. Anything on standard
+  /// error, where assertions and sanitizers report, fails the test.
+  Outcome run_with(const std::string& arguments, const std::string& input = "") const;
+
+  /// What the program prints for these statements on standard input. It must end with status 0.
+  std::string run(const std::string& input) const;
+
+  /// Runs each input in a process of its own, and expects exactly its output.
+  void expect_outputs(std::initializer_list<Case> cases) const;
+
+  void write_file(const std::string& name, const std::string& text) const;
+  std::string read_file(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+  /// The text of a file of the project, such as "tests/models/growth.kes".
+  static std::string project_file(const std::string& name);
+
+  const std::filesystem::path directory;
+};
+
+}  // namespace zel
