@@ -5,29 +5,6 @@
 namespace zel {
 namespace {
 
-/// Calls `visit(coefficient, factors)` for each monomial of `e`. A constant has no factors.
-template <class Visit>
-void for_each_monomial(const Expr& e, Visit visit) {
-  const auto visit_term = [&](Real coefficient, const Expr& node) {
-    if (node.type() == EX_MULT) return visit(coefficient, node.as<ExMult>().seqn());
-    const ProductFactor lone(node, 1);
-    visit(coefficient, Factors(&lone, 1));
-  };
-  switch (e.type()) {
-    case EX_NONE:
-      break;
-    case EX_CONST:
-      if (e->value != 0) visit(e->value, Factors());
-      break;
-    case EX_ADD:
-      if (const Real constant = e.as<ExAdd>().constant(); constant != 0) visit(constant, Factors());
-      for (const SumTerm& term : e.as<ExAdd>().seqn()) visit_term(term.coef(), term.argu());
-      break;
-    default:
-      visit_term(1, e);
-  }
-}
-
 void accumulate_factor(const ProductFactor& factor, PartialProduct& product) {
   if (!insert_factor_kai(product.factors, {&factor, 1})) product.coefficient = 0;
 }

@@ -16,6 +16,29 @@ Expr multiply(const Expr& a, const Expr& b);
 Expr scale(const Expr& e, Real c);
 Expr integer_power(const Expr& e, int n);
 
+/// Calls `visit(coefficient, factors)` for each monomial of `e`. A constant has no factors.
+template <class Visit>
+void for_each_monomial(const Expr& e, Visit visit) {
+  const auto visit_term = [&](Real coefficient, const Expr& node) {
+    if (node.type() == EX_MULT) return visit(coefficient, node.as<ExMult>().seqn());
+    const ProductFactor lone(node, 1);
+    visit(coefficient, Factors(&lone, 1));
+  };
+  switch (e.type()) {
+    case EX_NONE:
+      break;
+    case EX_CONST:
+      if (e->value != 0) visit(e->value, Factors());
+      break;
+    case EX_ADD:
+      if (const Real constant = e.as<ExAdd>().constant(); constant != 0) visit(constant, Factors());
+      for (const SumTerm& term : e.as<ExAdd>().seqn()) visit_term(term.coef(), term.argu());
+      break;
+    default:
+      visit_term(1, e);
+  }
+}
+
 /// A product under construction.
 struct PartialProduct {
   Real coefficient = 1;

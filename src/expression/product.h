@@ -21,6 +21,10 @@ using Factors = std::span<const ProductFactor>;
 /// A total order of factor sequences.
 std::weak_ordering compare_factors(Factors a, Factors b);
 
+struct FactorOrder {
+  bool operator()(Factors a, Factors b) const { return compare_factors(a, b) < 0; }
+};
+
 /// Powers of factors multiplied together. Equal products are one node, so that a sum knows equal
 /// terms by their address. A product has no coefficient; a multiple of one is a sum.
 class ExMult final : public ExBase {
@@ -54,7 +58,9 @@ void insert_factor(FactorList& factors, const ProductFactor& factor);
 /// The simplest expression for `coefficient` times the factors.
 Expr make_product(Factors factors, Real coefficient);
 
-/// x^n. Nearly every power in a derivative is 1.
-inline Real raise(Real x, Real n) { return n == 1 ? x : std::pow(x, n); }
+/// x^n. Nearly all powers in a derivative are of those that one exact operation gives.
+inline Real raise(Real x, Real n) {
+  return n == 1 ? x : n == 0 ? 1 : n == 2 ? x * x : n == -1 ? 1 / x : std::pow(x, n);
+}
 
 }  // namespace zel
