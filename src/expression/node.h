@@ -25,6 +25,7 @@ enum ExType : int {
   EX_FAKE_DERIV = 15,
   EX_IMPLICIT = 16,
   EX_IMPLICIT_DERIV = 17,
+  EX_HELD = 18,
   EX_ADD = 22,
   EX_MULT = 23,
   EX_POWER = 24,

@@ -130,6 +130,7 @@ class PerModel {
   void expand_transitions();
   void expand_equations(SymbolicDerivs::Block& block) const;
   void bind_next_state() const;
+  void expand_in_policies(SymbolicDerivs::Block& block);
   void set_random_flags() const;
   void clear_random_flags() const;
 

@@ -122,9 +122,7 @@ SymbolicDerivs PerModel::setup_pert_derivatives() {
   make_placeholders(mu, endog, x, info);
   if (nStateVars > 0) make_placeholders(mu1, endog1, x1, info1);
   SymbolicDerivs derivs(nOrder, nStateVars1, nEndogVars);
-  expand_transitions();
-  expand_equations(derivs.values());
-  bind_next_state();
+  expand_in_policies(derivs.values());
   return derivs;
 }
 

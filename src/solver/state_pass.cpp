@@ -28,14 +28,10 @@ bool PerModel::compute_state_derivatives() {
   for (const Expr& variable : pert) set_definition(variable, make_constant(variable->value));
   if (!compute_first_order()) return false;
 
-  // The t+1 states stay symbols in the expanded equations, and stand for their transitions only
-  // afterwards. So a transition is one factor, not a sum to be multiplied out at every step.
   SymbolicDerivs derivs(nOrder, nStateVars, nEndogVars);
   make_policy_functions(mu, endog, x);
   make_policy_functions(mu1, endog1, x1);
-  expand_transitions();
-  expand_equations(derivs.values());
-  bind_next_state();
+  expand_in_policies(derivs.values());
 
   differentiate_once(derivs);
   for (unsigned order = 2; order <= nOrder; ++order)
