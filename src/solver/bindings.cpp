@@ -44,13 +44,13 @@ void PerModel::expand_equations(SymbolicDerivs::Block& block) const {
 }
 
 void PerModel::bind_next_state() const {
-  for (unsigned i = 1; i <= nStateVars; ++i) set_definition(x1[i], transex[i]);
+  for (unsigned i = 1; i <= nStateVars; ++i) set_definition(x1[i], hold(transex[i]));
 }
 
 /// Writes the equations in terms of the nodes of `mu` and `mu1`. The t+1 states stay symbols there,
 /// and are bound to their transitions only afterwards.
 void PerModel::expand_in_policies(SymbolicDerivs::Block& block) {
-  for (unsigned i = 1; i <= mu1.size(); ++i) set_definition(endog1[i - 1], hold(mu1[i]));
+  for (unsigned i = 1; nStateVars > 0 && i <= nEndogVars; ++i) set_definition(endog1[i - 1], hold(mu1[i]));
   expand_transitions();
   expand_equations(block);
   bind_next_state();

@@ -29,7 +29,7 @@ Expr ExRecursive::derivative(const Expr& var) {
   return chain_rule(*m_pargs, var, [&](unsigned i) {
     ExRecursive partial(*m_pargs, m_index.extended(i), m_info);
     partial.name = name;
-    return Expr(unique_node(partial));
+    return as_coefficient(Expr(unique_node(partial)));
   });
 }
 
