@@ -74,7 +74,8 @@ class FactorWeights {
   void multiply_out(PartialSum& sum) const {
     for (const auto& [pattern, weights] : m_weights)
       for (std::size_t i = 0; i < weights.size(); ++i)
-        if (weights[i] != 0) accumulate_product(weights[i], pattern, m_factors[i].derivative(m_var), sum);
+        if (weights[i] != 0)
+          accumulate_product(weights[i], pattern, m_factors[i].derivative(m_var), sum);
   }
 
  private:

@@ -50,7 +50,8 @@ void PerModel::bind_next_state() const {
 /// Writes the equations in terms of the nodes of `mu` and `mu1`. The t+1 states stay symbols there,
 /// and are bound to their transitions only afterwards.
 void PerModel::expand_in_policies(SymbolicDerivs::Block& block) {
-  for (unsigned i = 1; nStateVars > 0 && i <= nEndogVars; ++i) set_definition(endog1[i - 1], hold(mu1[i]));
+  for (unsigned i = 1; nStateVars > 0 && i <= nEndogVars; ++i)
+    set_definition(endog1[i - 1], hold(mu1[i]));
   expand_transitions();
   expand_equations(block);
   bind_next_state();

@@ -2,8 +2,10 @@
 // state variables alone come from the file of pass 1.
 
 #include <algorithm>
+#include <optional>
 
 #include "expression/leaves.h"
+#include "expression/sweep.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
 #include "solver/nodes/fake.h"
@@ -162,6 +164,9 @@ void PerModel::form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowS
   for_each_block(pert_unknowns(order), derivs,
                  [&](const MultiIndex& index, auto& parent, auto& block) {
                    const Expr& var = x[index.last()];
+                   std::optional<Sweep>
+                       sweep;  // one for all equations, if they are read under the same bindings
+                   if (dummy.empty() && agent.null()) sweep.emplace();
                    unsigned number = 0;
                    for (unsigned i = 1; i <= nEndogVars; ++i) {
                      if (parent[i].null()) continue;

@@ -6,6 +6,7 @@
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
+#include "expression/sweep.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
 
@@ -135,6 +136,7 @@ bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
 
   unsigned row = 0;
   for_each_block(system.unknowns, derivs, [&](const MultiIndex& index, auto& parent, auto& block) {
+    const Sweep sweep;  // the equations have many factors in common
     for (unsigned i = 1; i <= nEndogVars; ++i) {
       const Expr derivative = parent[i].derivative(x[index.last()]);
       if (order < nOrder) block[i] = derivative;
