@@ -5,6 +5,7 @@
 #include <string>
 
 #include "expression/sum.h"
+#include "solver/block_solve.h"
 #include "solver/nodes/recursive.h"
 #include "support/assertion.h"
 #include "support/capacity.h"
@@ -19,7 +20,7 @@ bool Unknowns::check_size() const {
                         DerivStore::count_blocks(order, nvars) * nfuncs, "derivatives",
                         2 * sizeof(Real) + block_overhead / nfuncs) &&
          check_capacity("The linear system" + of_pass + " at order " + std::to_string(order), nrows,
-                        "unknowns", nrows * sizeof(Real));
+                        "unknowns", 1.25 * nrows * sizeof(Real));  // with the copy of one block
 }
 
 bool Unknowns::give_up(std::string_view reason) const {
@@ -70,7 +71,7 @@ bool LinearSystem::check_finite() const {
 
 bool LinearSystem::solve_into(DerivStore& store) {
   if (!check_finite()) return false;
-  if (Lapack_LU_solve(A, B) != 0) return unknowns.give_up("the linear system is singular.");
+  if (!solve_by_blocks(A, B)) return unknowns.give_up("the linear system is singular.");
   if (!all_finite(B)) return unknowns.give_up(not_finite);
 
   std::cout << "\n# " << unknowns.order << "-order derivatives, Total = " << B.rows() << '\n'
