@@ -15,8 +15,6 @@
 namespace zel {
 namespace {
 
-constexpr int longest_number = 1000;
-
 /// Any 32-bit value will do, written with a sign or without.
 bool assign_seed(std::uint32_t& seed, const NamedExpr& operand) {
   const auto value = integer_value(operand, "seed", std::numeric_limits<std::int32_t>::min(),

@@ -32,12 +32,13 @@ void PerModel::test(unsigned limit, std::ostream& out) {
 /// equation without an agent index sees the agent variable at `idle_agent`.
 void PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleVector<Real>& totals) const {
   const bool uncertain = nStateVars > 0 && !dummy.empty();
-  for (unsigned k = 1; k <= totals.size(); ++k) {
-    const Equation& equation = eqtest[k - 1];
-    if (!agent.null())
-      agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
-    for (unsigned next = 1; next <= (uncertain ? beliefs.size() : 1); ++next) {
-      if (nStateVars > 0) step_into(next);
+  for (unsigned next = 1; next <= (uncertain ? beliefs.size() : 1); ++next) {
+    for (unsigned k = 1; k <= totals.size(); ++k) {
+      const Equation& equation = eqtest[k - 1];
+      if (!agent.null())
+        agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
+      // Only the agent can make the next period differ from one equation to another.
+      if (nStateVars > 0 && (k == 1 || !agent.null())) step_into(next);
       const Real p = uncertain ? current_value((*matrix_of(equation.matrix))(belief, next)) : 1;
       if (p != 0) totals[k] += p * current_value(equation.residual);
     }

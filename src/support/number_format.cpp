@@ -5,6 +5,7 @@
 #include <charconv>
 #include <iomanip>
 #include <ostream>
+#include <string_view>
 
 namespace zel {
 
@@ -18,10 +19,16 @@ void use_report_format(std::ostream& os) {
   use_data_format(os);
 }
 
+// std::to_chars gives the text that the stream would, several times faster.
 void write_row(std::ostream& os, const SimpleVector<Real>& values, int width) {
+  const auto notation = (os.flags() & std::ios::scientific) != 0 ? std::chars_format::scientific
+                                                                 : std::chars_format::general;
+  const auto precision = static_cast<int>(os.precision());
+  std::array<char, longest_number + 16> text;  // the digits, a sign, a point and an exponent
   for (unsigned i = 1; i <= values.size(); ++i) {
     if (i > 1) os << output_delim;
-    os << std::setw(width) << values[i];
+    char* end = std::to_chars(text.begin(), text.end(), values[i], notation, precision).ptr;
+    os << std::setw(width) << std::string_view(text.begin(), end);
   }
   os << '\n';
 }

@@ -8,6 +8,9 @@
 
 namespace zel {
 
+/// The largest precision, and the largest width.
+inline constexpr int longest_number = 1000;
+
 // The options for data files and reports.
 inline int output_width = 0;
 inline int output_precision = 7;
