@@ -1,6 +1,6 @@
 # Draws euler_error.png from the output of an example. It needs the package gnuplot-nox:
 #   cd docs && gnuplot euler_error.gp
-set terminal pngcairo size 720,460 font "sans,11"
+set terminal pngcairo size 720,420 font "sans,11"
 set output "euler_error.png"
 
 set table $errors
@@ -17,12 +17,13 @@ set xtics 1 nomirror
 set ytics nomirror
 unset mytics
 set xrange [0.8:5.2]
+set yrange [1e-9:1e-1]
 set border 3
 set grid ytics linetype 1 linecolor "#e0e0e0"
-set key below reverse Left title "capital, as a share of its steady state"
+set key bottom left reverse Left opaque
 
 shares = "0.6 0.8 0.9"
 colours = "#d55e00 #0072b2 #009e73"
 plot for [i = 1:3] $errors every 3::i - 1 using 1:3 \
      with linespoints linewidth 2 pointtype 3 + 2*i linecolor rgb word(colours, i) \
-     title word(shares, i)
+     title sprintf("capital %.0f%% below steady state", 100*(1 - word(shares, i)))
