@@ -9,17 +9,13 @@ void accumulate_factor(const ProductFactor& factor, PartialProduct& product) {
   if (!insert_factor_kai(product.factors, {&factor, 1})) product.coefficient = 0;
 }
 
-/// Distinct moment variables are independent, so their moments multiply.
-PartialProduct expected_product(const ExMult& product) {
-  PartialProduct expected;
-  for (const ProductFactor& factor : product.seqn()) {
-    const Expr& base = factor.argu();
-    if (base.type() == EX_MOMENT && (base->flags & FLAG_KEEP) == 0)
-      expected.coefficient *= base->moment(factor.coef());
-    else
-      accumulate_power(factor.coef(), base.expectation(), expected);
-  }
-  return expected;
+bool is_random_sum(const Expr& e) {
+  bool random = false;
+  if (e.type() == EX_ADD)
+    for_each_monomial(e, [&](Real /*coefficient*/, Factors factors) {
+      for (const ProductFactor& factor : factors) random |= factor.argu().type() == EX_MOMENT;
+    });
+  return random;
 }
 
 }  // namespace
@@ -117,9 +113,17 @@ Expr ExAdd::expectation() {
   return make_sum(std::move(sum));
 }
 
+// Distinct moment variables are independent, so their moments multiply.
 Expr ExMult::expectation() {
-  const PartialProduct expected = expected_product(*this);
-  return make_product(expected.factors, expected.coefficient);
+  PartialProduct product;
+  for (const ProductFactor& factor : m_factors) {
+    const Expr& base = factor.argu();
+    if (base.type() == EX_MOMENT && (base->flags & FLAG_KEEP) == 0)
+      product.coefficient *= base->moment(factor.coef());
+    else
+      accumulate_power(factor.coef(), base.expectation(), product);
+  }
+  return make_product(product.factors, product.coefficient);
 }
 
 Expr ExAdd::expand() {
@@ -128,11 +132,21 @@ Expr ExAdd::expand() {
   return make_sum(std::move(sum));
 }
 
+// A factor that becomes a sum stays one factor, unless it has moment variables: those must meet the
+// others of the product, as they would had the user written the sum in its place.
 Expr ExMult::expand() {
   PartialProduct product;
-  for (const ProductFactor& factor : m_factors)
-    accumulate_power(factor.coef(), factor.argu().expand(), product);
-  return make_product(product.factors, product.coefficient);
+  std::vector<Expr> random_sums;
+  for (const ProductFactor& factor : m_factors) {
+    Expr expansion = factor.argu().expand();
+    if (factor.coef() == 1 && is_random_sum(expansion))
+      random_sums.push_back(std::move(expansion));
+    else
+      accumulate_power(factor.coef(), expansion, product);
+  }
+  Expr result = make_product(product.factors, product.coefficient);
+  for (const Expr& sum : random_sums) result = multiply(result, sum);
+  return result;
 }
 
 }  // namespace zel

@@ -67,6 +67,16 @@ TEST(MomentVariables, StandForTheirMomentsOnlyWhileFlagged) {
   EXPECT_EQ(current_value(integer_power(e, -1)), 0.25);
 }
 
+TEST(MomentVariables, MeetInAProductAlsoAfterSubstitution) {
+  const Expr e = random_variable({0, 1});
+  const Symbol p("p", 0);
+  const Symbol q("q", 0);
+  const Expr body = p * q * e;
+  set_definition(p, 2 + e);
+  set_definition(q, 3 + e);
+  EXPECT_EQ(current_value(body.expand()), 5);  // E[6 e + 5 e^2 + e^3]
+}
+
 TEST(Expectation, LeavesAKeptNodeSymbolic) {
   const Symbol x("x", 2);
   const Symbol y("y", 3);
