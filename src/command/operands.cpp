@@ -1,7 +1,10 @@
 #include "command/operands.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
@@ -20,6 +23,13 @@ NamedExpr mismatch() {
 }
 
 bool is_vector(const Expr& e) { return e.type() == EX_VECTOR; }
+
+/// Rounded to a stream's precision, a number just beyond a bound would seem to lie within it.
+std::string exact_text(Real x) {
+  if (std::isnan(x)) return "nan";  // its sign differs between processors
+  std::array<char, 32> text{};
+  return {text.data(), std::to_chars(text.begin(), text.end(), x).ptr};
+}
 
 struct Operator {
   char sign;
@@ -110,7 +120,7 @@ std::optional<std::int64_t> integer_value(const NamedExpr& a, std::string_view w
   const Real whole = std::trunc(*value);
   if (whole >= static_cast<Real>(low) && whole <= static_cast<Real>(high))
     return static_cast<std::int64_t>(whole);
-  refuse("The ", what, " must be from ", low, " to ", high, ", not ", *value, '.');
+  refuse("The ", what, " must be from ", low, " to ", high, ", not ", exact_text(*value), '.');
   return std::nullopt;
 }
 

@@ -1,0 +1,74 @@
+#include <sys/stat.h>
+
+#include "program.h"
+
+namespace zel {
+namespace {
+
+using OutputFile = ProgramTest;
+
+TEST_F(OutputFile, TheFirstUseOfANameEmptiesTheFileAndLaterOnesAppend) {
+  write_file("r", "old\n");
+  EXPECT_EQ(run("set output_file 'r'; print 1; set output_file; print 2;"
+                "set output_file 's'; print 3; set output_file 'r'; print 4;"
+                "set output_file ''; print 5;"),
+            "2\n5\n");
+  EXPECT_EQ(read_file("r"), "1\n4\n");
+  EXPECT_EQ(read_file("s"), "3\n");
+}
+
+TEST_F(OutputFile, ClearKeepsTheFileOpenAndMakesEveryNameNew) {
+  EXPECT_EQ(run("set output_file 'r'; print 1; set output_file 's'; print 2; clear; print 3;"
+                "set output_file 'r'; print 4;"),
+            "");
+  EXPECT_EQ(read_file("r"), "4\n");
+  EXPECT_EQ(read_file("s"), "2\n3\n");
+}
+
+TEST_F(OutputFile, MessagesStayOnStandardOutput) {
+  EXPECT_EQ(run("set output_file 'r'; print 1, q; print state;"
+                "model order = 1, endog = 1, pert = 1; print state;"),
+            "q undefined!\nNo model defined!\n");
+  EXPECT_EQ(read_file("r"), "1\nState variables not defined!\n\n");
+}
+
+TEST_F(OutputFile, AfterAFailedOpenOutputGoesToStandardOutput) {
+  EXPECT_EQ(run("set output_file 'r'; print 1; set output_file 'nowhere/r'; print 2;"),
+            "Cannot open file 'nowhere/r'\n2\n");
+  EXPECT_EQ(read_file("r"), "1\n");
+}
+
+TEST_F(OutputFile, TheNextStatementCanReadWhatWasWritten) {
+  expect_outputs({
+      {"set output_file 'r'; print 'x = 7;'; input 'r'; set output_file; print x;", "x = 7\n"},
+      {"set output_file 'r'; print 'x = 7;', q; input 'r'; set output_file; print x;",
+       "q undefined!\nx = 7\n"},
+  });
+}
+
+TEST_F(OutputFile, AFullDiskIsReportedForEachStatementThatWrites) {
+  write_file("a", "set output_file '/dev/full';\nprint 1;\nvar x = 2;\nprint '" +
+                      std::string(100'000, '.') + "';\nset output_file 'r'; print x;");
+  EXPECT_EQ(run("input 'a';"),
+            "a:2: Cannot write to file '/dev/full'\na:4: Cannot write to file '/dev/full'\n");
+  EXPECT_EQ(read_file("r"), "x = 2\n");
+}
+
+TEST_F(OutputFile, OthersCannotWriteToANewFile) {
+  const mode_t mask = umask(0);
+  run("set output_file 'r';");
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(directory / "r").permissions(), std::filesystem::perms{0664});
+}
+
+TEST_F(OutputFile, TheFormatOfAReportStaysOnItsOwnStream) {
+  EXPECT_EQ(run("model order = 1, endog = 1, pert = 1; set output_file precision 3;"
+                "set output_file 'r'; print 1/3; print sumstat; print 1/3;"
+                "set output_file; print 1/3; set output_file 's'; print 1/3;"),
+            "Summary statistics not available.\n0.333333\n");
+  EXPECT_EQ(read_file("r"), "0.333333\n\n0.333\n");
+  EXPECT_EQ(read_file("s"), "0.333\n");
+}
+
+}  // namespace
+}  // namespace zel

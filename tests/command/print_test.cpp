@@ -1,0 +1,86 @@
+#include <gmock/gmock.h>
+
+#include "program.h"
+
+namespace zel {
+namespace {
+
+using Print = ProgramTest;
+
+TEST_F(Print, Items) {
+  expect_outputs({
+      {"print;", "\n"},
+      {"var x = 0.5; print 'x:', x, 3, 1234567, 1e-5;", "x:, x = 0.5, 3, 1.23457e+06, 1e-05\n"},
+      {"set padding ''; print 'a', 1, 'b';", "a1b\n"},
+      {"v = [1]; print v, 2;", "v = [ 1  ];\n, 2\n"},
+  });
+  EXPECT_THAT(run("var (a, b, 0.3); print a, 2*a;"),
+              testing::MatchesRegex("a = [$]M0x[0-9a-f]+[$], 2 [*] a\n"));
+}
+
+TEST_F(Print, EveryListingNeedsAModel) {
+  for (const std::string word :
+       {"state", "endog", "euler", "trans", "pert", "random", "model", "deriv", "stat"})
+    EXPECT_EQ(run("print " + word + ";"), "No model defined!\n\n") << word;
+}
+
+TEST_F(Print, AnEmptyModel) {
+  const std::string model = "model order = 1, endog = 2, state = 3, pert = 4;";
+  expect_outputs({
+      {model + "print model;",
+       "MODEL:  (unnamed)\norder:      1\nstate vars: 3\nendog vars: 2\npert vars:  4\n"
+       "State variables not defined!\n"
+       "Endogenous variables not defined!\n"
+       "Random variables not defined!\n"
+       "Perturbation variables not defined!\n"
+       "Transition equations not defined!\n"
+       "Euler equations not defined!\n\n"},
+      {model + "print deriv; clear; print deriv;",
+       "Derivatives not computed nor loaded!\n\nModel not defined!\n\n"},
+  });
+}
+
+TEST_F(Print, AFullModel) {
+  const std::string model =
+      "model name = 'toy', order = 2, state = 2, endog = 2, pert = 1;"
+      "var sigma = 0.5, e = [0, 1];"
+      "state (k, k1) = 2, (z, z1) = 0; endog (c, c1) = 3, (h, h1) = 4; start k1 = 7, h1 = 8;"
+      "pert sigma; random e; trans z1 = 2*e, k1 = c; euler c^2 = 4, 1 = h1;";
+  const std::string state =
+      "****State variables\n**current:\n  k = 2\n  z = 0\n**future:\n  k1 = 7\n  z1 = 0\n\n";
+  const std::string endog =
+      "****Endogenous variables\n**current:\n  c = 3\n  h = 4\n**future:\n  c1 = 3\n  h1 = 8\n\n";
+  const std::string random = "****Random variable(s):\n  e = 0\n\n";
+  const std::string pert = "****Perturbation variable(s):\n  sigma = 0.5\n\n";
+  const std::string trans = "****Transition equations:\n  k1 = c\n  z1 = 2 * e\n\n";
+  const std::string euler = "****Euler equations:\n5 = -4 + c^2\n\n-7 = 1 - h1\n\n\n";
+  expect_outputs({
+      {model + "print state;", state + "\n"},
+      {model + "print policy;", endog + "\n"},
+      {model + "print random;", random + "\n"},
+      {model + "print pert;", pert + "\n"},
+      {model + "print trans;", trans + "\n"},
+      {model + "print euler;", euler + "\n"},
+      {model + "print model;",
+       "MODEL:  toy\norder:      2\nstate vars: 2\nendog vars: 2\npert vars:  1\n" + state + endog +
+           random + pert + trans + euler + "\n"},
+  });
+}
+
+TEST_F(Print, UnusualListings) {
+  const std::string model = "model order = 1, state = 3, endog = 2;";
+  expect_outputs({
+      {model + "state (a, a1) = 0, (b, b1) = 0, (c, c1) = 0; y = sin(a); trans a1 = y, b1 = 3;"
+               "print trans; print 2*y;",
+       "****Transition equations:\n  a1 = y = sin(a)\n  b1 = 3\n  c1 = (undefined)\n\n\n2 * y\n"},
+      {model + "endog (c, c1) = 1; var h = 2; endog h; euler c = 3; print endog; print euler;",
+       "****Endogenous variables\n**current:\n  c = 1\n  h = 2\n**future:\n  c1 = 1\n\n\n"
+       "****Euler equations:\n-2 = -3 + c\n\n"
+       "Error: # Euler equations not equal to # endogenous variables!\n\n\n"},
+      {"model order = 1, pert = 1, endog = 2; endog (c, c1) = 1, h = 2; print endog;",
+       "****Endogenous variables\n**current:\n  c = 1\n  h = 2\n\n\n"},
+  });
+}
+
+}  // namespace
+}  // namespace zel

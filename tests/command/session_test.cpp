@@ -1,0 +1,115 @@
+#include "program.h"
+
+namespace zel {
+namespace {
+
+class Session : public ProgramTest {
+ protected:
+  void expect_run(const std::string& arguments, const std::string& input, int status,
+                  const std::string& output) const {
+    SCOPED_TRACE(arguments);
+    const Outcome outcome = run_with(arguments, input);
+    EXPECT_EQ(outcome.status, status);
+    EXPECT_EQ(outcome.output, output);
+  }
+
+  /// Writes the files 1 to `depth`, each of which inputs the next and then prints a dot.
+  void write_chain(int depth) const {
+    for (int i = 1; i < depth; ++i)
+      write_file(std::to_string(i), "input '" + std::to_string(i + 1) + "'; print '.';");
+    write_file(std::to_string(depth), "print 'bottom';");
+  }
+};
+
+TEST_F(Session, SourcesRunInTurnAndShareTheirNames) {
+  write_file("a", "var x = 2; quit; var y = 0;\nvar z = 0;");
+  write_file("b", "print x;\nprint y;\nprint z;");
+  expect_run("a - b", "start x = 3;", 0, "x = 3\nb:2: y undefined!\nb:3: z undefined!\n");
+  expect_run("a", "print 'not read';", 0, "");
+}
+
+TEST_F(Session, EveryArgumentWithADashIsStandardInput) {
+  expect_run("--help", "print q;", 0, "q undefined!\n");
+  expect_run("- -x -", "print 1; exit; print 2;\nprint 3;", 0, "1\n3\n");
+}
+
+TEST_F(Session, AnUnreadableSourceEndsTheRunWithFailure) {
+  write_file("a", "var x = 1, (p, q, sin(x)); f(u) = cos(u); print 1;");
+  std::filesystem::create_directory(directory / "folder");
+  expect_run("a missing a", "", 255, "1\nCannot open file missing\n");
+  expect_run("folder a", "", 255, "Cannot open file folder\n");
+}
+
+TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {
+  expect_run("", "var x = 1, (p, q, sin(x)); f(u) = cos(u); v = [exp(x), 1; tan(x),", 0,
+             "syntax error\n");
+}
+
+TEST_F(Session, AMessageNamesTheLineOfTheLastTokenRead) {
+  write_file("a",
+             "# a comment\n"
+             "\n"
+             "var x = 1, x = 2\n"
+             ";\n"
+             "model order = 0\n"
+             "  \n"
+             "agent x\n"
+             "print 1");
+  expect_run("a", "", 0,
+             "a:4: Try to redefined symbol x\n"
+             "a:7: Order can not be zero.\n"
+             "a:7: Try to redefined symbol x\n"
+             "1a:8: syntax error\n");
+}
+
+TEST_F(Session, ANestedFileRunsInTheMiddleOfItsLine) {
+  write_file("outer", "\ninput 'inner'; print p;\nprint q;");
+  write_file("inner", "\n\nprint r; quit; print 'not read';");
+  const std::string output =
+      "inner:3: r undefined!\nouter:2: p undefined!\nouter:3: q undefined!\n";
+  expect_run("outer", "", 0, output);
+  expect_run("", "input 'outer'; print s;", 0, output + "s undefined!\n");
+}
+
+TEST_F(Session, AStatementCutOffByTheEndOfItsFileLeavesNothingBehind) {
+  const auto after = [&](const std::string& fragment, const std::string& input) {
+    write_file("cut", fragment);
+    return run("input 'cut'; " + input);
+  };
+  const std::string error = "cut:1: syntax error\n";
+  EXPECT_EQ(after("set padding", "print 1;"), error + "1\n");
+  EXPECT_EQ(after("v = [1, 2; 3,", "v = [4]; print v;"), error + "v = [ 4  ];\n\n");
+  EXPECT_EQ(after("f(u, w", "f(u) = 2*u; print f(4);"), error + "8\n");
+  EXPECT_EQ(after("f(u) = sin(u,", "print u; f(w) = w; print f(4);"),
+            error + "cut:1: The macro f not defined!\nu undefined!\n4\n");
+}
+
+TEST_F(Session, FilesNestSixtyFourDeep) {
+  write_chain(64);
+  std::string dots;
+  for (int i = 0; i < 63; ++i) dots += ".\n";
+  EXPECT_EQ(run("input '1'; print 'top';"), "bottom\n" + dots + "top\n");
+
+  write_chain(65);
+  EXPECT_EQ(run("input '1'; print 'top';\ninput '64';"),
+            "64:1: Cannot input 65: files are nested more than 64 deep.\ntop\nbottom\n.\n");
+}
+
+TEST_F(Session, AFileThatInputsItselfTwiceEnds) {
+  write_file("self", "input 'self';\ninput 'self';\nprint 'end';");
+  const std::string refusal = "self:1: Cannot input self: files are nested more than 64 deep.\n";
+  expect_run("self", "", 0, refusal + refusal + "end\n");
+}
+
+TEST_F(Session, ClearForgetsNamesAndKeepsFunctionsAndOptions) {
+  expect_outputs({
+      {"clear; clear;", ""},
+      {"var x = 1; y = 2; v = [1]; clear; print x; print y; print v;",
+       "x undefined!\ny undefined!\nv undefined!\n"},
+      {"var x = 5; f(u) = u*x; set padding '|'; clear; var x = 1; print value(f(2)), x;",
+       "10|x = 1\n"},
+  });
+}
+
+}  // namespace
+}  // namespace zel
