@@ -32,6 +32,12 @@ TEST_F(FailedSolve, InPassOneStopsThereAndKeepsTheOldFile) {
   }
 }
 
+TEST_F(FailedSolve, LeavesNoHalfSolutionInPlaceOfAnEarlierOne) {
+  expect_endings(tiny + "solve;",
+                 {{"trans x1 = x^1.5; solve pass = 1; print deriv;", not_ready + "\n"},
+                  {"trans x1 = x/2 + sigma^1.5; solve; print deriv;", not_ready + "\n"}});
+}
+
 TEST_F(FailedSolve, NamesWhatIsSingular) {
   expect_endings(
       R"(model name = "m", order = 2, state = 1, endog = 2; state (x, x1) = 0;

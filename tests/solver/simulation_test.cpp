@@ -60,6 +60,15 @@ TEST_F(Simulation, DrawsTheBeliefStatesFromTheMatrix) {
               Near(wanted, 1e-14));
 }
 
+TEST_F(Simulation, ADrawAtEitherEndOfARowFindsAPossibleState) {
+  const std::string setup = switching +
+                            "var p = 1; Q = [0, 1; p, 0]; set discrete trans Q;"
+                            "set simu_limit 1;";
+  // The first draws of these seeds are 0 and 0.292294789173709.
+  EXPECT_THAT(results(setup, "set seed 4232487777; start d = 1; simulate d1;"), Near({0}, 0));
+  EXPECT_THAT(results(setup, "set seed -1; start p = 0.2922947891732; simulate d1;"), Near({1}, 0));
+}
+
 TEST_F(Simulation, WithoutAMatrixTheNextDummiesStayAndChooseThePolicy) {
   EXPECT_THAT(results(switching, "set simu_limit 2; start d = 1; simulate d, y, y1;"),
               Near({1, 2, 1, 0, 1, 1}, 1e-14));
