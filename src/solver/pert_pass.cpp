@@ -91,7 +91,8 @@ bool PerModel::check_expansion_point(const DerivStore& store, const std::string&
     const Real stored = store.xstar()[i];
     if (!(std::abs(x[i]->value - stored) <= rounding * std::abs(stored)))
       return fail(file, " has its expansion point at ", x[i], " = ", stored, ", but ", x[i],
-                  " is now ", x[i]->value, ". Restore the steady state, or run pass 1 again.");
+                  " is now ", x[i]->value,
+                  ". Go back to that point, or run pass 1 at a new steady state.");
   }
   return true;
 }

@@ -1,0 +1,255 @@
+// Solves and loads that cannot be done: what they say, and what they leave behind.
+
+#include "solver/fixture.h"
+
+namespace zel {
+namespace {
+
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+using FailedSolve = SolverTest;
+
+const std::string not_finite =
+    "a value is not finite. Is the steady state within every function's domain?\n";
+const std::string not_ready = "Derivatives not computed nor loaded!\n";
+const std::string not_computed =
+    "Load derivatives failed!\nderivatives for perturbation variables not computed!\n";
+
+TEST_F(FailedSolve, InPassOneStopsThereAndKeepsTheOldFile) {
+  const Case cases[] = {
+      {"0*y = 0*x", "1: the linearised equations are singular.\n"},
+      {"y = log(x - 1) + y1/2", "1: " + not_finite},
+      {"y = x^0.5 + y1/2", "1: " + not_finite},
+      {"y = x^1.5 + y1/2", "2: " + not_finite},
+  };
+  for (const auto& [equation, reason] : cases) {
+    write_file("tiny.d", "old");
+    EXPECT_THAT(run(replaced(tiny, "y = 3*x + 7*x1^2 + y1/2", equation) + "solve; print deriv;"),
+                EndsWith("\nSolve failed in pass 1 at order " + reason + not_ready + "\n"));
+    EXPECT_EQ(read_file("tiny.d"), "old");
+  }
+}
+
+TEST_F(FailedSolve, LeavesNoHalfSolutionInPlaceOfAnEarlierOne) {
+  expect_endings(tiny + "solve;",
+                 {{"trans x1 = x^1.5; solve pass = 1; print deriv;", not_ready + "\n"},
+                  {"trans x1 = x/2 + sigma^1.5; solve; print deriv;", not_ready + "\n"}});
+}
+
+TEST_F(FailedSolve, NamesWhatIsSingular) {
+  expect_endings(
+      R"(model name = "m", order = 2, state = 1, endog = 2; state (x, x1) = 0;
+         endog (u, u1) = 0, (v, v1) = 0; trans x1 = x/2;)",
+      {
+          // Rounding hides that the second equation repeats the first.
+          {"q = 0.1*u + 0.7*v - 0.3*u1 - x; euler q = 0, q/3 = 0; solve;",
+           "pass 1 at order 1: the linearised equations are singular.\n"},
+          // The only stable root belongs to u.
+          {"trans x1 = 2*x; euler u1 = u/2, v = x; solve;",
+           "the system for the policy is singular. Lapack_LU_solve failed.  errno = 1\n"},
+      });
+  EXPECT_FALSE(exists("m.d"));
+}
+
+TEST_F(FailedSolve, InPassTwoLeavesTheFileOfPassOne) {
+  const Case cases[] = {
+      {"y1", "1: the linear system is singular.\n"},
+      {"y1/2 + sigma^1.5", "2: " + not_finite},
+  };
+  for (const auto& [term, reason] : cases) {
+    remove_file("tiny.d");
+    EXPECT_THAT(run(replaced(tiny, "y1/2", term) + "solve; print deriv;"),
+                EndsWith("\nSolve failed in pass 2 at order " + reason + not_ready + "\n"));
+    EXPECT_THAT(read_file("tiny.d"), StartsWith("2 1 1\n"));
+  }
+  EXPECT_THAT(run(R"(model name = "m", order = 1, endog = 1, pert = 1; var t = 0; pert t;
+                     endog p = -1; euler log(p) = t; solve;)"),
+              EndsWith("Solve failed in pass 2 at order 1: " + not_finite));
+  EXPECT_FALSE(exists("m.d"));
+}
+
+TEST_F(FailedSolve, UndoesEveryBindingAndFlag) {
+  const std::string probe = R"(start b1 = 2, s = 3, q1 = 4, ma = 1, mb1 = 1, who = 1, sigma = 5;
+    print b1, s, q1, ma, mb, mb1, who, sigma, value(e^2), value(mood), diff(q1*s, s);)";
+  for (const char* term : {"z^1.5", "sigma^1.5", "0"}) {
+    const std::string model =
+        replaced(declare("diverse_beliefs"), "trans b1 = s", std::string("trans b1 = s + ") + term);
+    EXPECT_EQ(run_after(model + "solve;", probe), run_after(model, probe)) << term;
+  }
+}
+
+TEST_F(FailedSolve, PassTwoAloneRefusesAFileThatIsNotThisModels) {
+  write_file("other_order", "1 1 1  0 0 4");
+  write_file("other_functions", "2 1 2  0 0 0 4 4 4 4");
+  write_file("other_point", "2 1 1  0.25 0 4 4");
+  const auto from = [](const std::string& file) {
+    return "set input_data deriv_data \"" + file + "\"; solve pass = 2;";
+  };
+  expect_endings(
+      tiny, {{"solve pass = 2;", "No filename specified\n" + not_computed},
+             {from("none"), "none: open file failed.\n" + not_computed},
+             {from("other_order"), "are 1, 1 and 1, but pass 1 gives 2, 1 and 1.\n"},
+             {from("other_functions"), "are 2, 1 and 2, but pass 1 gives 2, 1 and 1.\n"},
+             {from("other_point"),
+              "other_point has its expansion point at x = 0.25, but x is now 0. Go back to that "
+              "point, or run pass 1 at a new steady state.\n"}});
+  EXPECT_FALSE(exists("tiny.d"));
+}
+
+TEST_F(FailedSolve, TheExpansionPointMayDifferOnlyByTheRoundingOfTheFile) {
+  const std::string solved = declare("growth") + "set output_file precision 7; solve;";
+  EXPECT_THAT(run_after(solved, "solve;"), HasSubstr("Done with computing 5"));
+  for (const char* move : {"start k = kss*(1 + 1e-5);", "start sigma = 0.01;",
+                           "set random_data normal(0, 1, 1); start z = 0.1; simulate c;"})
+    EXPECT_THAT(run_after(solved + move, "solve;"), EndsWith("at a new steady state.\n")) << move;
+}
+
+TEST_F(FailedSolve, PassOneAloneIsNoSolution) {
+  EXPECT_EQ(run_after(tiny + "solve; solve pass = 1;", "test euler;"),
+            "Testing equations...\nLoad derivatives from file....\n"
+            "Model and derivatives not match.\n"
+            "In model: policy functions:1, variables: 2, order:2\n"
+            "In derivatives: policy function:1, variables: 1, order: 2\n" +
+                not_ready);
+}
+
+TEST_F(FailedSolve, MatricesAndAgentsAreCheckedBeforeAnyWork) {
+  expect_outputs({{tiny + "discrete (d, d1); solve;",
+                   "Euler equation 1 has no transition matrix, but the model has 2 belief "
+                   "states.\n"}});
+  const std::string model = R"(model name = "m", order = 1, state = 1, endog = 2, pert = 1;
+    var t = 0; pert t; state (x, x1) = 0; endog (u, u1) = 0, (v, v1) = 0; trans x1 = x/2;
+    P = [0.5, 0.5; 0.5, 0.5];)";
+  expect_outputs({
+      {model + "discrete (d, d1); euler (u = x, P), v = x; solve;",
+       "Euler equation 2 has no transition matrix, but the model has 2 belief states.\n"},
+      {model + "discrete (d, d1), (f, f1); euler (u = x, P), (v = x, P); solve;",
+       "Euler equation 1 has a transition matrix of size 2, but the model has 4 belief states.\n"},
+      {model + "agent who; euler (u = x, P, 1), v = x; solve;",
+       "Euler equation 2 has no agent index, but those before it have.\n"},
+  });
+}
+
+TEST_F(FailedSolve, ACircleThatALaterRoleClosesIsFoundBeforeTheRun) {
+  EXPECT_EQ(run(R"(model order = 1, state = 1, endog = 1; var y = 0, y1 = 0; state (x, x1) = 0;
+                   trans x1 = y1; endog (y, y1); euler y = x; solve;)"),
+            "The transition of x1 depends on x1 itself, directly or through other t+1 variables.\n"
+            "Check model failed.\n");
+}
+
+TEST_F(FailedSolve, WhatIsTooLargeIsRefusedWithItsSize) {
+  std::string dummies;
+  for (int i = 0; i < 70; ++i)
+    dummies += "discrete (d" + std::to_string(i) + ", f" + std::to_string(i) + ");";
+  write_file("tiny.d", "2 2 1 0 0 0 4 4 4 1 1");
+  const Case cases[] = {
+      {replaced(declare("growth"), "order = 5", "order = 1e9") + "solve pass = 1;",
+       "The derivative store of pass 1 is too large: 5e+17 derivatives"},
+      {replaced(declare("market"), "order = 4", "order = 1e9") + "solve;",
+       "The derivative store of pass 2 is too large: 1e+18 derivatives"},
+      {replaced(declare("market"), "order = 4", "order = 1") +
+           dummies.substr(0, dummies.find("discrete (d19")) + "solve;",
+       "The linear system of pass 2 at order 1 is too large: 2.09715e+06 unknowns"},
+      {tiny + dummies + "solve;", "The set of belief states is too large: 1.18059e+21 states"},
+      {tiny + dummies + "load;", "The set of belief states is too large: 1.18059e+21 states"},
+  };
+  for (const auto& [input, message] : cases) EXPECT_THAT(run(input), HasSubstr(message));
+}
+
+TEST_F(FailedSolve, OptionsDoNotOutliveTheirStatement) {
+  for (const char* refused : {"solve euler = 1;", "solve pass = 3;", "solve pass = 1, order = ;",
+                              R"(solve euler = 1, deriv = "f", input = 3;)"}) {
+    remove_file("tiny.d");
+    EXPECT_THAT(run(tiny + refused), Not(HasSubstr("Computing")));
+    run(tiny + refused + "solve;");
+    EXPECT_THAT(read_file("tiny.d"), StartsWith("2 2 1\n")) << refused;
+  }
+  run(tiny + "set pass 1; solve order = ; solve;");
+  EXPECT_THAT(read_file("tiny.d"), StartsWith("2 1 1\n"));
+}
+
+TEST_F(FailedSolve, AnotherOrderFailsTheCheckUntilItIsTakenBack) {
+  EXPECT_EQ(run(tiny + "solve order = 3; load;"),
+            "Invalid order: 3\nCheck model failed.\nInvalid order: 3\nCheck model failed.\n");
+  run(tiny + "solve order = 3; solve order = 2;");
+  EXPECT_TRUE(exists("tiny.d"));
+}
+
+TEST_F(FailedSolve, AnIncompleteModelFailsTheCheck) {
+  const std::string model = "var t = 0, u = 0; model order = 1, state = 1, endog = 1, pert = 1;";
+  const std::string state = model + "state (x, x1) = 0;";
+  const Case cases[] = {
+      {model, "Invalid number of state variables: 0:1"},
+      {state, "Invalid number of endogenous variables: 0:1"},
+      {state + "endog u;", "Invalid number of Euler equations: 0:1"},
+      {state + "endog u; euler u = x;", "Invalid number of perturbastion variables: 0:1"},
+      {state + "endog u; euler u = x; pert t;", "Less transition functions than required."},
+      {state + "endog u; euler u = x; pert t; trans x1 = 0;",
+       "Invalid number of t+1 endogenous variables: 0:1"},
+  };
+  for (const auto& [input, message] : cases)
+    EXPECT_EQ(run(input + "solve;"), message + "\nCheck model failed.\n");
+}
+
+using DataFile = SolverTest;
+
+TEST_F(DataFile, OneThatIsDamagedIsRefused) {
+  const std::string read_failed = "Read derivative data failed.\n";
+  const Case cases[] = {
+      {"", ""},
+      {"2 2", ""},
+      {"0 2 1 0 0 0", ""},
+      {"two 2 1", ""},
+      {"2 2 1 0 0 0 4 4 4 10.6", read_failed},
+      {"2 2 1 0 0 0 4 nan 4 1 1", read_failed},
+      {"2 2 1 0 0 0 4 1e999 4 1 1", read_failed},
+      {"4000000000 4000000000 4000000000 1 2 3", read_failed},
+      {"-1 1 1 1 2 3", read_failed},
+  };
+  for (const auto& [text, first] : cases) {
+    write_file("tiny.d", text);
+    const std::string corrupted = first + "tiny.d: file may be corrupted\n";
+    EXPECT_EQ(run(tiny + R"(load; load n = "tiny.d";)"),
+              "Load derivatives from file....\n" + corrupted + "Load derivatives failed!\n" +
+                  first + "Error reading file tiny.d\n");
+    EXPECT_THAT(run(tiny + R"(set input_data deriv_data "tiny.d"; solve pass = 2;)"),
+                EndsWith("from file....\n" + corrupted + not_computed));
+  }
+}
+
+TEST_F(DataFile, AMismatchCountsTheBeliefStates) {
+  write_file("regimes.d", "1 1 1 0 0 0");
+  EXPECT_EQ(run(declare("regimes") + "load;"),
+            "Load derivatives from file....\nModel and derivatives not match.\n"
+            "In model: belief states:2, policy functions:1, variables: 3, order:3\n"
+            "In derivatives: policy function:1, variables: 1, order: 1\n");
+}
+
+TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
+  const Case cases[] = {{R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n"},
+                        {R"(set deriv_data "no/f";)", "Cannot open output file no/f\n"}};
+  const std::string certain =
+      replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
+  const std::string use = "set random_data uniform(0, 1, 1); test y start x = 1;";
+  const std::string used = "Testing equations...\nstart: 1";
+  for (const auto& [choose_file, message] : cases) {
+    const std::string first = run(tiny + choose_file + "solve;");
+    EXPECT_THAT(first, EndsWith(message));
+    EXPECT_THAT(first, Not(HasSubstr("pert. variables")));
+
+    EXPECT_THAT(run(certain + choose_file + "solve;" + use), EndsWith(message + used + "\n6\n"));
+    EXPECT_THAT(run(tiny + "solve;" + choose_file + "solve;" + use),
+                EndsWith(message + used + " 0\n6\n"));
+
+    run(tiny + R"(solve; set output_file "rows"; solve euler = 1, deriv = "tiny.d";)");
+    EXPECT_THAT(run(tiny + choose_file + R"(set input_data deriv_data "tiny.d";
+                      solve deriv = "tiny.d", input = "rows";)" +
+                    use),
+                EndsWith(message + used + " 0\n6\n"));
+  }
+}
+
+}  // namespace
+}  // namespace zel

@@ -1,0 +1,123 @@
+#include <cmath>
+
+#include "solver/fixture.h"
+
+namespace zel {
+namespace {
+
+using Simulation = SolverTest;
+
+TEST_F(Simulation, GrowthFollowsItsExactPolicy) {
+  constexpr double alpha = 0.36;
+  constexpr double beta = 0.96;
+  double k = std::pow(alpha * beta, 1 / (1 - alpha));
+  double z = 0;
+  std::string shocks;
+  Numbers path;
+  for (int t = 0; t < 60; ++t) {
+    const int e = t * t % 7 - 2;
+    shocks += std::to_string(e) + ' ';
+    const double output = std::exp(z) * std::pow(k, alpha);
+    path.insert(path.end(), {k, z, (1 - alpha * beta) * output});
+    k = alpha * beta * output;
+    z = 0.9 * z + 0.01 * e;
+  }
+  write_file("shocks", shocks);
+  EXPECT_THAT(results(declare("growth") + R"(solve; set random_data "shocks"; start sigma = 0.01;)",
+                      "simulate k, z, c;"),
+              Near(path, 1e-9));
+}
+
+TEST_F(Simulation, NumbersItsRowsAndGoesOnWhereItEnded) {
+  EXPECT_EQ(run_after(tiny + "solve; clear random; set simu_limit 2; start x = 8;",
+                      "simulate x, y, y1; set serno off; simulate x;"),
+            "Doing simulations...\nstart: 8 0\n1  8  160  48\n2  4  48  16\n"
+            "Doing simulations...\nstart: 2 0\n2\n1\n");
+}
+
+TEST_F(Simulation, ATransitionSeesTheStatesThatItReadsAtTheirNewValues) {
+  const std::string setup = R"(model name = "m", order = 1, state = 3, endog = 1;
+    state (a, a1) = 0, (b, b1) = 0, (c, c1) = 0; endog (y, y1) = 0;
+    trans a1 = 10*c1, b1 = b/2, c1 = 3*b1; euler y = a; solve; set simu_limit 2; start b = 4;)";
+  EXPECT_THAT(results(setup, "test a1, y1; simulate a1, y1;"),
+              Near({60, 60, 60, 60, 30, 30}, 1e-12));
+}
+
+/// The policy is y = t (1 + d), and the state remembers the dummy variable.
+const std::string switching = R"(
+  model name = "m", order = 1, state = 1, endog = 1, pert = 1;
+  var t = 0, stay = 0.85; pert t; state (x, x1) = 0; endog (y, y1) = 0; discrete (d, d1);
+  P = [stay, 1 - stay; 0.3, 0.7];
+  trans x1 = t*d1; euler (y = t*(1 + d), P);
+  solve; start t = 1; set seed 3;)";
+
+TEST_F(Simulation, DrawsTheBeliefStatesFromTheMatrix) {
+  // The chain that Python's Mersenne Twister gives from the same state.
+  Numbers wanted;
+  for (const double d : {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1})
+    wanted.insert(wanted.end(), {d, d, 1 + d});
+  EXPECT_THAT(results(switching, "set discrete trans P; set simu_limit 24; simulate d1, x1, y1;"),
+              Near(wanted, 1e-14));
+}
+
+TEST_F(Simulation, ADrawAtEitherEndOfARowFindsAPossibleState) {
+  const std::string setup = switching +
+                            "var p = 1; Q = [0, 1; p, 0]; set discrete trans Q;"
+                            "set simu_limit 1;";
+  // The first draws of these seeds are 0 and 0.292294789173709.
+  EXPECT_THAT(results(setup, "set seed 4232487777; start d = 1; simulate d1;"), Near({0}, 0));
+  EXPECT_THAT(results(setup, "set seed -1; start p = 0.2922947891732; simulate d1;"), Near({1}, 0));
+}
+
+TEST_F(Simulation, WithoutAMatrixTheNextDummiesStayAndChooseThePolicy) {
+  EXPECT_THAT(results(switching, "set simu_limit 2; start d = 1; simulate d, y, y1;"),
+              Near({1, 2, 1, 0, 1, 1}, 1e-14));
+}
+
+TEST_F(Simulation, WithoutDummiesAMatrixIsIgnored) {
+  EXPECT_THAT(results(tiny + "solve; clear random; P = [0, 1; 1, 0]; set discrete trans P;",
+                      "set simu_limit 2; start x = 2; test y1; simulate y1;"),
+              Near({6, 6, 2.5}, 1e-14));
+}
+
+TEST_F(Simulation, EndsWithAMessageWhenItCannotGoOn) {
+  expect_endings(
+      switching,
+      {
+          {"start d = 2; simulate y;", "0 1 2\nNo belief state has d = 2: it must be 0 or 1.\n"},
+          {"start d1 = -1; simulate y;",
+           "0 1 0\nNo belief state has d1 = -1: it must be 0 or 1.\n"},
+          {"Q = [1, 0, 0; 0, 1, 0; 0, 0, 1]; set discrete trans Q; simulate y;",
+           "The simulation has a transition matrix of size 3, but the model has 2 belief "
+           "states.\n"},
+      });
+  EXPECT_THAT(run_after(switching + "Q = [stay - 0.85, 1 - x; 1, 0]; set discrete trans Q;",
+                        "simulate y; print stat;"),
+              testing::MatchesRegex("Doing simulations...\nstart: 0 1 0\n1  1\n"
+                                    "U = 0\\.[0-9]+, A\\(1\\) = \\[-0.85 \\+ stay 1 - x \\]\n"
+                                    "Max:\n  1 \nMin:\n  1 \nMean:\n  1\n\n"));
+  EXPECT_EQ(run(declare("market") + "simulate p;"), "No state variable, nothing to simulate.\n");
+}
+
+TEST_F(Simulation, SummaryStatistics) {
+  write_file("draws", "1 2 3");
+  EXPECT_EQ(run_after(tiny + R"(solve; set random_data "draws"; simulate e, -2*e, e^2, 0;)",
+                      "print stat;"),
+            "Max:\n  3 -2 9 0 \nMin:\n  1 -6 1 0 \nMean:\n  2  -4  4.666667  0\n"
+            "stdDev:\n  1  2  4.041452  0\n"
+            "Variance-covariance:\n  1\n  -2  4\n  4  -8  16.33333\n  0  0  0  0\n"
+            "Correlations:\n  1\n  -1  1\n  0.9897433  -0.9897433  1\n  0  0  0  1\n\n");
+  EXPECT_EQ(run(tiny + "print stat;"), "Summary statistics not available.\n\n");
+}
+
+TEST_F(Simulation, TheLevelOfASeriesDoesNotDisturbItsVariance) {
+  write_file("draws", "1 2 3");
+  const std::string setup = tiny + R"(solve; set random_data "draws";)";
+  EXPECT_THAT(run_after(setup + "simulate 1e9 + e, 1e-7*e;", "print stat;"),
+              testing::HasSubstr("stdDev:\n  1  0\n"));
+  EXPECT_THAT(run_after(setup + "clear random; simulate 100.1, 1e8/3;", "print stat;"),
+              testing::HasSubstr("stdDev:\n  0  0\n"));
+}
+
+}  // namespace
+}  // namespace zel
