@@ -54,8 +54,9 @@ using enum Distribution;
 #define YYINITDEPTH 200
 #define REQUIRE(handled) if (!(handled)) YYERROR
 #define yylex next_token
+#define yyerror report_parse_error
 
-static void yyerror(std::string_view message) {
+static void report_parse_error(std::string_view message) {
   refuse(message == "memory exhausted" ? "parser stack overflow" : message);
 }
 

@@ -42,15 +42,13 @@ void print_variables(const char* heading, const std::vector<Expr>& variables) {
   }
 }
 
-/// Writes a listing and the empty line after it, or says that its list is empty.
-template <class List, class Write>
-void print_listing(List PerModel::*list, const char* what, Write write) {
-  if (!require_model()) return;
-  if ((current_model->*list).empty())
-    output_stream() << what << " not defined!";
-  else
-    write(*current_model, output_stream());
-  output_stream() << '\n';
+/// Whether there is a model with something in this list; says so if not.
+template <class List>
+bool has_entries(List PerModel::*list, const char* what) {
+  if (!require_model()) return false;
+  const bool empty = (current_model->*list).empty();
+  if (empty) output_stream() << what << " not defined!\n";
+  return !empty;
 }
 
 }  // namespace
@@ -98,57 +96,58 @@ void print_next_item(const NamedExpr& item) {
 void print_next_string(const NamedExpr& text) { output_stream() << print_padding << text.name; }
 
 void print_state_vars() {
-  print_listing(&PerModel::state, "State variables", [](const PerModel& model, std::ostream&) {
-    print_variables("****State variables\n**current:", model.state);
-    print_variables("**future:", model.state1);
-  });
+  if (!has_entries(&PerModel::state, "State variables")) return;
+  print_variables("****State variables\n**current:", current_model->state);
+  print_variables("**future:", current_model->state1);
+  print_char('\n');
 }
 
 void print_endog_vars() {
-  print_listing(&PerModel::endog, "Endogenous variables", [](const PerModel& model, std::ostream&) {
-    print_variables("****Endogenous variables\n**current:", model.endog);
-    if (model.nStateVars != 0) print_variables("**future:", model.endog1);
-  });
+  if (!has_entries(&PerModel::endog, "Endogenous variables")) return;
+  print_variables("****Endogenous variables\n**current:", current_model->endog);
+  if (current_model->nStateVars != 0) print_variables("**future:", current_model->endog1);
+  print_char('\n');
 }
 
 void print_euler_equations() {
-  print_listing(&PerModel::euler, "Euler equations", [](const PerModel& model, std::ostream& os) {
-    os << "****Euler equations:\n";
-    for (const Equation& equation : model.euler) {
-      os << current_value(equation.residual) << " = ";
-      print_variable(equation.residual);
-      os << '\n';
-    }
-    if (model.euler.size() != model.endog.size())
-      os << "Error: # Euler equations not equal to # endogenous variables!\n";
-  });
+  if (!has_entries(&PerModel::euler, "Euler equations")) return;
+  std::ostream& os = output_stream();
+  os << "****Euler equations:\n";
+  for (const Equation& equation : current_model->euler) {
+    os << current_value(equation.residual) << " = ";
+    print_variable(equation.residual);
+    os << '\n';
+  }
+  if (current_model->euler.size() != current_model->endog.size())
+    os << "Error: # Euler equations not equal to # endogenous variables!\n";
+  os << '\n';
 }
 
 void print_transitions() {
-  print_listing(&PerModel::trans, "Transition equations",
-                [](const PerModel& model, std::ostream& os) {
-                  os << "****Transition equations:\n";
-                  for (std::size_t i = 0; i < model.trans.size(); ++i) {
-                    os << "  " << model.state1[i] << " = ";
-                    if (model.trans[i].type() == EX_SYMBOL)
-                      os << model.trans[i]->name << '\n';
-                    else
-                      print_variable(model.trans[i]);
-                  }
-                });
+  if (!has_entries(&PerModel::trans, "Transition equations")) return;
+  std::ostream& os = output_stream();
+  os << "****Transition equations:\n";
+  for (std::size_t i = 0; i < current_model->trans.size(); ++i) {
+    const Expr& transition = current_model->trans[i];
+    os << "  " << current_model->state1[i] << " = ";
+    if (transition.type() == EX_SYMBOL)
+      os << transition->name << '\n';
+    else
+      print_variable(transition);
+  }
+  os << '\n';
 }
 
 void print_pert_vars() {
-  print_listing(&PerModel::pert, "Perturbation variables",
-                [](const PerModel& model, std::ostream&) {
-                  print_variables("****Perturbation variable(s):", model.pert);
-                });
+  if (!has_entries(&PerModel::pert, "Perturbation variables")) return;
+  print_variables("****Perturbation variable(s):", current_model->pert);
+  print_char('\n');
 }
 
 void print_random_vars() {
-  print_listing(&PerModel::randvars, "Random variables", [](const PerModel& model, std::ostream&) {
-    print_variables("****Random variable(s):", model.randvars);
-  });
+  if (!has_entries(&PerModel::randvars, "Random variables")) return;
+  print_variables("****Random variable(s):", current_model->randvars);
+  print_char('\n');
 }
 
 void print_model() {

@@ -19,18 +19,16 @@
 namespace zel {
 namespace {
 
-struct SolveOptions {
-  unsigned order = 0;
-  std::optional<unsigned> euler;
-  std::optional<unsigned> pass;
-  std::string deriv;
-  std::vector<std::string> inputs;
-};
-
 constexpr unsigned default_draws_limit = 100;
 
-SolveOptions solve_options;
-unsigned pending_pass = 0;
+// The options of the `solve` statement being read.
+unsigned solve_opt_order = 0;
+std::optional<unsigned> solve_opt_euler;
+std::optional<unsigned> solve_opt_pass;
+std::string solve_opt_deriv;
+std::vector<std::string> solve_inputs;
+
+unsigned pending_pass = 0;  ///< from `set pass`
 unsigned draws_limit = default_draws_limit;
 
 /// The functions made from a store share it, so it outlasts this list if they do.
@@ -44,19 +42,19 @@ bool check_model() {
   return require_model() && (current_model->check() || refuse("Check model failed."));
 }
 
-bool run_solve(const SolveOptions& options, unsigned pass) {
+bool run_solve() {
   if (!require_model()) return false;
   PerModel& model = *current_model;
-  if (pass != 0) model.nPass = pass;
-  if (options.order != 0) model.nOrder = options.order;
-  if ((options.euler || !options.inputs.empty()) && options.deriv.empty())
+  if (const unsigned pass = solve_opt_pass.value_or(pending_pass); pass != 0) model.nPass = pass;
+  if (solve_opt_order != 0) model.nOrder = solve_opt_order;
+  if ((solve_opt_euler || !solve_inputs.empty()) && solve_opt_deriv.empty())
     return refuse("missing filename for lower order derivatives");
   if (!check_model()) return false;
 
-  if (options.euler)
-    model.compute_equation_coefficients(output_stream(), *options.euler, options.deriv);
-  else if (!options.inputs.empty())
-    model.solve_from_coefficients(options.inputs, options.deriv);
+  if (solve_opt_euler)
+    model.compute_equation_coefficients(output_stream(), *solve_opt_euler, solve_opt_deriv);
+  else if (!solve_inputs.empty())
+    model.solve_from_coefficients(solve_inputs, solve_opt_deriv);
   else
     model.solve();
   return true;
@@ -117,27 +115,31 @@ bool read_start_values(const std::string& file_name) {
 }  // namespace
 
 bool set_solve_order(const NamedExpr& order) {
-  return assign_count(solve_options.order, order, "order");
+  return assign_count(solve_opt_order, order, "order");
 }
 
 bool set_solve_euler(const NamedExpr& equation) {
-  return assign_count(solve_options.euler, equation, "number of the Euler equation");
+  return assign_count(solve_opt_euler, equation, "number of the Euler equation");
 }
 
-bool set_solve_pass(const NamedExpr& pass) {
-  return assign_count(solve_options.pass, pass, "pass", 2);
-}
+bool set_solve_pass(const NamedExpr& pass) { return assign_count(solve_opt_pass, pass, "pass", 2); }
 
 bool set_pass(const NamedExpr& pass) { return assign_count(pending_pass, pass, "pass", 2); }
 
-void set_solve_deriv_file(const NamedExpr& file) { solve_options.deriv = file.name; }
+void set_solve_deriv_file(const NamedExpr& file) { solve_opt_deriv = file.name; }
 
-void add_solve_input(const NamedExpr& file) { solve_options.inputs.push_back(file.name); }
+void add_solve_input(const NamedExpr& file) { solve_inputs.push_back(file.name); }
 
-void reset_solve_options() { solve_options = {}; }
+void reset_solve_options() {
+  solve_opt_order = 0;
+  solve_opt_euler.reset();
+  solve_opt_pass.reset();
+  solve_opt_deriv.clear();
+  solve_inputs.clear();
+}
 
 void solve_command() {
-  run_solve(solve_options, solve_options.pass.value_or(pending_pass));
+  run_solve();
   reset_solve_options();
   pending_pass = 0;
 }

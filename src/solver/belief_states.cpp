@@ -25,24 +25,23 @@ bool PerModel::check_belief_capacity() const {
 void PerModel::make_belief_states() {
   const std::size_t n = dummy.size();
   beliefs = SimpleVector<BeliefPattern>(std::size_t{1} << n);
-  for (unsigned b = 1; b <= beliefs.size(); ++b)
+  for (unsigned b = 1; b <= nDiscState(); ++b)
     for (std::size_t digit = n; digit-- > 0;)
-      beliefs[b].push_back(static_cast<int>((beliefs.size() - b) >> digit & 1U));
+      beliefs[b].push_back(static_cast<int>((nDiscState() - b) >> digit & 1U));
 }
 
 bool PerModel::check_matrix_size(const Expr& matrix, const std::string& user) const {
-  const auto nDiscState = static_cast<std::size_t>(count_belief_states());
+  const auto nstates = static_cast<std::size_t>(count_belief_states());
   if (matrix.null())
-    return fail(user, " has no transition matrix, but the model has ", nDiscState,
-                " belief states.");
+    return fail(user, " has no transition matrix, but the model has ", nstates, " belief states.");
   const unsigned size = matrix_of(matrix)->rows();
-  return size == nDiscState || fail(user, " has a transition matrix of size ", size,
-                                    ", but the model has ", nDiscState, " belief states.");
+  return size == nstates || fail(user, " has a transition matrix of size ", size,
+                                 ", but the model has ", nstates, " belief states.");
 }
 
 /// Whether each equation has the matrix that it needs, if it needs one.
 bool PerModel::check_matrices(std::span<const Equation> equations, const char* kind) const {
-  if (nStateVars == 0 || dummy.empty()) return true;
+  if (!beliefs_move()) return true;
   for (std::size_t i = 0; i < equations.size(); ++i)
     if (!check_matrix_size(equations[i].matrix, kind + (" equation " + std::to_string(i + 1))))
       return false;
@@ -63,7 +62,11 @@ unsigned PerModel::find_belief_state(std::span<const Expr> dummies) const {
     }
     digits = 2 * digits + static_cast<unsigned>(variable->value);
   }
-  return beliefs.size() - digits;
+  return nDiscState() - digits;
+}
+
+Real PerModel::transition_probability(const Expr& matrix, unsigned belief, unsigned next) const {
+  return beliefs_move() ? current_value((*matrix_of(matrix))(belief, next)) : 1;
 }
 
 /// Makes the dummy variables and the placeholders of one period stand for a belief state.
@@ -85,12 +88,11 @@ Expr PerModel::average_over_beliefs(unsigned belief, const Expr& matrix,
                                     const std::function<Expr()>& term) {
   stage2_active = true;
   bind_belief_state(belief, dummy, info);
-  const bool uncertain = nStateVars > 0 && !dummy.empty();
   PartialSum average;
-  for (unsigned next = 1; next <= (uncertain ? beliefs.size() : 1); ++next) {
+  for (unsigned next = 1; next <= (beliefs_move() ? nDiscState() : 1); ++next) {
     if (nStateVars > 0) bind_belief_state(next, dummy1, info1);
     set_atom_values();
-    const Real probability = uncertain ? current_value((*matrix_of(matrix))(belief, next)) : 1;
+    const Real probability = transition_probability(matrix, belief, next);
     if (probability != 0) accumulate_term(probability, term().expectation(), average);
   }
   info.fill({});

@@ -1,7 +1,6 @@
 // How well the solution satisfies equations at one point: their means over draws of the next
 // period.
 
-#include "function/array.h"
 #include "solver/model.h"
 #include "solver/random/random_data.h"
 #include "support/number_format.h"
@@ -31,15 +30,14 @@ void PerModel::test(unsigned limit, std::ostream& out) {
 /// Adds each equation's value under the current draw, averaged over the next belief state. An
 /// equation without an agent index sees the agent variable at `idle_agent`.
 void PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleVector<Real>& totals) const {
-  const bool uncertain = nStateVars > 0 && !dummy.empty();
-  for (unsigned next = 1; next <= (uncertain ? beliefs.size() : 1); ++next) {
+  for (unsigned next = 1; next <= (beliefs_move() ? nDiscState() : 1); ++next) {
     for (unsigned k = 1; k <= totals.size(); ++k) {
       const Equation& equation = eqtest[k - 1];
       if (!agent.null())
         agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
       // Only the agent can make the next period differ from one equation to another.
       if (nStateVars > 0 && (k == 1 || !agent.null())) step_into(next);
-      const Real p = uncertain ? current_value((*matrix_of(equation.matrix))(belief, next)) : 1;
+      const Real p = transition_probability(equation.matrix, belief, next);
       if (p != 0) totals[k] += p * current_value(equation.residual);
     }
   }

@@ -15,12 +15,16 @@ namespace zel {
 bool Unknowns::check_size() const {
   constexpr Real block_overhead = 128;  // in the store, its symbolic twin and its evaluation
   const std::string of_pass = " of pass " + std::to_string(pass);
-  const Real nrows = pass == 1 && order == 1 ? nvars + nfuncs : count();  // a matrix pair, there
-  return check_capacity("The derivative store" + of_pass,
-                        DerivStore::count_blocks(order, nvars) * nfuncs, "derivatives",
-                        2 * sizeof(Real) + block_overhead / nfuncs) &&
-         check_capacity("The linear system" + of_pass + " at order " + std::to_string(order), nrows,
-                        "unknowns", 1.25 * nrows * sizeof(Real));  // with the copy of one block
+  if (!check_capacity("The derivative store" + of_pass,
+                      DerivStore::count_blocks(order, nvars) * nfuncs, "derivatives",
+                      2 * sizeof(Real) + block_overhead / nfuncs))
+    return false;
+
+  constexpr Real copies = 1.25;  // the matrix, and the block of it that is being solved
+  const bool by_schur = pass == 1 && order == 1;
+  const Real nrows = by_schur ? nvars + nfuncs : count();
+  return check_capacity("The linear system" + of_pass + " at order " + std::to_string(order), nrows,
+                        "unknowns", copies * nrows * sizeof(Real));
 }
 
 bool Unknowns::give_up(std::string_view reason) const {

@@ -94,23 +94,23 @@ bool PerModel::load_derivatives() {
   if (!read_derivatives()) return fail("Load derivatives failed!");
   if (!check_belief_capacity()) return false;
 
-  const auto nDiscState = static_cast<std::size_t>(count_belief_states());
-  ready = dmu.nfuncs() == nEndogVars * nDiscState && dmu.nvars() == nStateVars1 &&
-          dmu.order() == nOrder;
+  const auto nstates = static_cast<std::size_t>(count_belief_states());
+  ready =
+      dmu.nfuncs() == nEndogVars * nstates && dmu.nvars() == nStateVars1 && dmu.order() == nOrder;
   if (ready) {
     make_belief_states();
     return true;
   }
   say("Model and derivatives not match.");
   std::cout << "In model: ";
-  if (nDiscState > 1) std::cout << "belief states:" << nDiscState << ", ";
+  if (nstates > 1) std::cout << "belief states:" << nstates << ", ";
   say("policy functions:", nEndogVars, ", variables: ", nStateVars1, ", order:", nOrder);
   return fail("In derivatives: policy function:", dmu.nfuncs(), ", variables: ", dmu.nvars(),
               ", order: ", dmu.order());
 }
 
 bool PerModel::check_derivatives() const {
-  const unsigned nfuncs = nEndogVars * beliefs.size();
+  const unsigned nfuncs = nEndogVars * nDiscState();
   if (dmu.m_known_orders != nOrder + 1 || dmu.order() != nOrder)
     return fail("Model ", name, ": inadequate order. ", dmu.m_known_orders, '|', nOrder, '|',
                 dmu.order());

@@ -152,12 +152,18 @@ class PerModel {
   [[nodiscard]] bool check_matrix_size(const Expr& matrix, const std::string& user) const;
   [[nodiscard]] bool check_matrices(std::span<const Equation> equations, const char* kind) const;
   [[nodiscard]] unsigned find_belief_state(std::span<const Expr> dummies) const;
+  Real transition_probability(const Expr& matrix, unsigned belief, unsigned next) const;
   void bind_belief_state(unsigned belief, std::span<const Expr> dummies,
                          SimpleVector<FakeInfo>& records) const;
   void set_atom_values() const;
   Expr average_over_beliefs(unsigned belief, const Expr& matrix, const std::function<Expr()>& term);
   Expr belief_expectation(const Expr& eq, unsigned belief, const Expr& matrix);
   Expr belief_derivative(const Expr& eq, unsigned belief, const Expr& matrix, const Expr& var);
+
+  unsigned nDiscState() const { return beliefs.size(); }
+
+  /// Whether equations are averaged over the next belief state, with their matrices for weights.
+  bool beliefs_move() const { return nStateVars > 0 && !dummy.empty(); }
 
   /// The functions of a belief state follow this many others in `dmu`.
   unsigned function_base(unsigned belief) const { return (belief - 1) * nEndogVars; }

@@ -58,7 +58,7 @@ bool PerModel::start_pert_pass() {
 
   ready = false;
   make_belief_states();
-  dmu = DerivStore(nOrder, nStateVars1, nEndogVars * beliefs.size());
+  dmu = DerivStore(nOrder, nStateVars1, nEndogVars * nDiscState());
   std::ranges::transform(x, dmu.xstar().begin(), get_value);
   copy_known_derivatives(known);
   return true;
@@ -100,7 +100,7 @@ bool PerModel::check_expansion_point(const DerivStore& store, const std::string&
 /// Every belief state gets the same derivatives by the state variables.
 void PerModel::copy_known_derivatives(const DerivStore& known) {
   const auto copy = [&](const MultiIndex& index) {
-    for (unsigned belief = 1; belief <= beliefs.size(); ++belief)
+    for (unsigned belief = 1; belief <= nDiscState(); ++belief)
       std::copy_n(known[index].begin(), nEndogVars, &dmu[index][function_base(belief) + 1]);
   };
   copy({});
@@ -138,7 +138,7 @@ bool PerModel::check_pert_values(const SymbolicDerivs& derivs) {
   bool finite = all_finite(dmu.xstar()) && all_finite(dmu.values());
   for (unsigned i = 1; i <= nEndogVars; ++i) {
     bind_agent(euler[i - 1]);
-    for (unsigned belief = 1; belief <= beliefs.size(); ++belief) {
+    for (unsigned belief = 1; belief <= nDiscState(); ++belief) {
       const Expr residual = belief_expectation(derivs.values()[i], belief, euler[i - 1].matrix);
       finite = finite && std::isfinite(get_value(residual));
     }
@@ -162,24 +162,25 @@ void PerModel::form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowS
   const bool top = order == nOrder;
   dmu.m_known_orders = order;
   expect_derivatives = top;
-  for_each_block(pert_unknowns(order), derivs,
-                 [&](const MultiIndex& index, auto& parent, auto& block) {
-                   const Expr& var = x[index.last()];
-                   std::optional<Sweep>
-                       sweep;  // one for all equations, if they are read under the same bindings
-                   if (dummy.empty() && agent.null()) sweep.emplace();
-                   unsigned number = 0;
-                   for (unsigned i = 1; i <= nEndogVars; ++i) {
-                     if (parent[i].null()) continue;
-                     const Equation& equation = euler[i - 1];
-                     bind_agent(equation);
-                     if (!top) block[i] = parent[i].derivative(var);
-                     for (unsigned belief = 1; sink && belief <= beliefs.size(); ++belief)
-                       sink(index, ++number,
-                            top ? belief_derivative(parent[i], belief, equation.matrix, var)
-                                : belief_expectation(block[i], belief, equation.matrix));
-                   }
-                 });
+  const auto form_rows = [&](const MultiIndex& index, auto& parent, auto& block) {
+    // The equations share a sweep if they are all read under the same bindings.
+    std::optional<Sweep> sweep;
+    if (dummy.empty() && agent.null()) sweep.emplace();
+
+    const Expr& var = x[index.last()];
+    unsigned number = 0;
+    for (unsigned i = 1; i <= nEndogVars; ++i) {
+      if (parent[i].null()) continue;
+      const Equation& equation = euler[i - 1];
+      bind_agent(equation);
+      if (!top) block[i] = parent[i].derivative(var);
+      for (unsigned belief = 1; sink && belief <= nDiscState(); ++belief)
+        sink(index, ++number,
+             top ? belief_derivative(parent[i], belief, equation.matrix, var)
+                 : belief_expectation(block[i], belief, equation.matrix));
+    }
+  };
+  for_each_block(pert_unknowns(order), derivs, form_rows);
 }
 
 bool PerModel::compute_pert_order(unsigned order, SymbolicDerivs& derivs) {

@@ -118,13 +118,13 @@ void PerModel::make_policy_functions(SimpleVector<Expr>& nodes, std::span<const 
 /// The first derivatives of the equations are printed as a check: at a solution they vanish.
 void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
   say("setup first-order derivatives of Euler equations");
-  for_each_block(state_unknowns(1), derivs,
-                 [&](const MultiIndex& index, auto& parent, auto& block) {
-                   for (unsigned i = 1; i <= nEndogVars; ++i) {
-                     block[i] = parent[i].derivative(x[index.last()]);
-                     say(current_value(block[i]), " = F", i, index);
-                   }
-                 });
+  const auto differentiate = [&](const MultiIndex& index, auto& parent, auto& block) {
+    for (unsigned i = 1; i <= nEndogVars; ++i) {
+      block[i] = parent[i].derivative(x[index.last()]);
+      say(current_value(block[i]), " = F", i, index);
+    }
+  };
+  for_each_block(state_unknowns(1), derivs, differentiate);
   std::cout << '\n';
 }
 

@@ -42,7 +42,7 @@ class ExFake final : public ExStored {
   Expr expectation() override { return coefficient({}); }
 
   Expr expand() override {
-    const Expr policy = expansion({});
+    Expr policy = expansion({});
     if (policy.null()) return Expr(this);
     policy->name = name;
     return policy;

@@ -62,8 +62,8 @@ Expr hold(const Expr& e) {
   PartialSum sum;
   for (auto& [pattern, terms] : by_moments) {
     const Expr part = make_sum(std::move(terms));
-    accumulate_product(1, pattern, part.type() == EX_CONST ? part : Expr(unique_node(ExHeld(part))),
-                       sum);
+    const Expr held = part.type() == EX_CONST ? part : Expr(unique_node(ExHeld(part)));
+    accumulate_product(1, pattern, held, sum);
   }
   return make_sum(std::move(sum));
 }

@@ -1,26 +1,28 @@
 #include "solver/taylor/packed_deriv.h"
 
-#include <algorithm>
-
 namespace zel {
 
 DerivStore::DerivStore(unsigned order, unsigned nvars, unsigned nfuncs)
     : PackedDeriv(order, nvars, nfuncs), m_xstar(nvars), m_dx(nvars), m_weights(blocks().size()) {
-  for (unsigned k = 1; k <= order; ++k) {
-    for (const MultiIndex& index : multi_indices(k, nvars)) {
-      const auto multiplicity = static_cast<Real>(std::ranges::count(index, index.last()));
-      m_monomials.push_back({offset(index.parent()), index.last(), 1 / multiplicity});
-    }
+  // The children of a multi-index append each variable up to its own last. Listing them parent by
+  // parent gives the order of the blocks.
+  m_monomials.push_back({.parent = 0, .variable = nvars, .multiplicity = 0});
+  for (std::size_t q = 0; m_monomials.size() < blocks().size(); ++q) {
+    const Monomial parent = m_monomials[q];
+    for (unsigned variable = 1; variable <= parent.variable; ++variable)
+      m_monomials.push_back(
+          {q, variable, variable == parent.variable ? parent.multiplicity + 1 : 1});
   }
 }
 
 void DerivStore::eval_monomials(const Arguments& x) const {
   KESTRUM_ASSERT(x.size() == m_xstar.size());
   for (unsigned i = 1; i <= x.size(); ++i) m_dx[i] = x[i]->value - m_xstar[i];
-  auto weight = m_weights.begin();
-  *weight = 1;
-  for (const auto& [parent, variable, inverse_multiplicity] : m_monomials)
-    *++weight = m_weights[parent] * m_dx[variable] * inverse_multiplicity;
+  m_weights[0] = 1;
+  for (std::size_t q = 1; q < m_weights.size(); ++q) {
+    const auto& [parent, variable, multiplicity] = m_monomials[q];
+    m_weights[q] = m_weights[parent] * (m_dx[variable] / multiplicity);
+  }
 }
 
 Real DerivStore::sum_terms(unsigned id) const {

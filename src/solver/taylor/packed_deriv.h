@@ -79,19 +79,19 @@ class DerivStore : public PackedDeriv<Real> {
   unsigned m_known_orders = 1;
 
  private:
-  /// The monomial dx^a / a! of a multi-index a is that of its parent times dx[variable] / r, where
-  /// r counts the occurrences of that variable in a.
+  /// The monomial dx^a / a! of a multi-index a is that of its parent times dx[variable], divided
+  /// by the number of times that this variable occurs in a.
   struct Monomial {
     std::size_t parent;
     unsigned variable;
-    Real inverse_multiplicity;
+    Real multiplicity;
   };
 
   void eval_monomials(const Arguments& x) const;
   Real sum_terms(unsigned id) const;
 
   SimpleVector<Real> m_xstar;
-  std::vector<Monomial> m_monomials;  ///< of the blocks after the first
+  std::vector<Monomial> m_monomials;
 
   // Room for the evaluations, which a simulation makes by the million.
   mutable SimpleVector<Real> m_dx;
