@@ -1,5 +1,7 @@
 #include "expression/algebra.h"
 
+#include <cmath>
+
 #include "expression/leaves.h"
 
 namespace zel {
@@ -36,8 +38,20 @@ void accumulate_term(Real x, const Expr& e, PartialSum& sum) {
   }
 }
 
+bool has_finite_numbers(const Expr& e) {
+  bool finite = true;
+  for_each_monomial(
+      e, [&](Real coefficient, Factors /*factors*/) { finite &= std::isfinite(coefficient); });
+  return finite;
+}
+
 void accumulate_product(Real x, Factors a, const Expr& b, PartialSum& sum) {
-  if (x == 0) return;
+  if (x == 0) {
+    // With the switch set, this 0 may be the value of something that varies, like the first factor
+    // of sqrt(v) sqrt(v). It does not cancel an infinite slope.
+    if (expect_derivatives && !has_finite_numbers(b)) sum.constant = std::nan("");
+    return;
+  }
   if (a.empty()) return accumulate_term(x, b, sum);
   FactorList merged;
   for_each_monomial(b, [&](Real coefficient, Factors factors) {
@@ -48,6 +62,7 @@ void accumulate_product(Real x, Factors a, const Expr& b, PartialSum& sum) {
 }
 
 void accumulate_product(Real x, const Expr& a, const Expr& b, PartialSum& sum) {
+  if (a.type() == EX_CONST) return accumulate_product(x * a->value, Factors(), b, sum);
   for_each_monomial(a, [&](Real coefficient, Factors factors) {
     accumulate_product(x * coefficient, factors, b, sum);
   });
@@ -109,7 +124,13 @@ Expr integer_power(const Expr& e, int n) {
 
 Expr ExAdd::expectation() {
   PartialSum sum{m_constant};
-  for (const SumTerm& term : m_terms) accumulate_term(term.coef(), term.argu().expectation(), sum);
+  for (const SumTerm& term : m_terms) {
+    const Expr expected = term.argu().expectation();
+    if (expected.type() == EX_CONST)
+      sum.constant += term.coef() * expected->value;  // also of infinity and 0
+    else
+      accumulate_term(term.coef(), expected, sum);
+  }
   return make_sum(std::move(sum));
 }
 
@@ -132,8 +153,8 @@ Expr ExAdd::expand() {
   return make_sum(std::move(sum));
 }
 
-// A factor that becomes a sum stays one factor, unless it has moment variables: those must meet the
-// others of the product, as they would had the user written the sum in its place.
+// A factor that becomes a sum stays one factor. But one of power 1 with moment variables is
+// multiplied out, as `multiply` would have done, so that they meet the others of the product.
 Expr ExMult::expand() {
   PartialProduct product;
   std::vector<Expr> random_sums;

@@ -39,6 +39,9 @@ void for_each_monomial(const Expr& e, Visit visit) {
   }
 }
 
+/// Whether the constant and the coefficients of `e` are all finite.
+bool has_finite_numbers(const Expr& e);
+
 /// A product under construction.
 struct PartialProduct {
   Real coefficient = 1;

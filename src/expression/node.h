@@ -11,7 +11,7 @@
 
 namespace zel {
 
-/// The class of a node. Users see these numbers through `type(e)`, so they are fixed.
+/// The class of a node. Users see most of these numbers through `type(e)`, so they are fixed.
 enum ExType : int {
   EX_NONE = 0,
   EX_CONST = 2,
@@ -96,8 +96,11 @@ class ExBase {
 
   virtual void print_structure(std::ostream& os) const = 0;
 
-  /// The precedence of the text that `print` writes.
-  virtual Precedence precedence() const { return Precedence::atom; }
+  /// The precedence of the texts that `print` and `print_structure` write.
+  virtual Precedence precedence() const {
+    return name != nullptr ? Precedence::atom : structure_precedence();
+  }
+  virtual Precedence structure_precedence() const { return Precedence::atom; }
 
   /// The expressions that the node's value depends on directly.
   virtual std::vector<Expr> operands() const;
@@ -153,6 +156,7 @@ class Expr {
     return static_cast<Node&>(*m_pnode);
   }
 
+  // The node's operations, each within a Sweep.
   Expr derivative(const Expr& var) const;
   Expr expectation() const;
   Expr expand() const;
@@ -167,7 +171,8 @@ class Expr {
 };
 
 /// While this is set, the rules of differentiation replace what multiplies an inner derivative by
-/// its expectation. That is far cheaper, and right if the result is not differentiated again.
+/// its expectation. That is far cheaper. It is right if the result is not differentiated again, and
+/// random variables enter the arguments of functions only multiplied by something that is 0.
 inline bool expect_derivatives = false;
 
 /// `e` as the coefficient of an inner derivative.

@@ -105,8 +105,4 @@ void ExMult::print_structure(std::ostream& os) const {
   }
 }
 
-Precedence ExMult::precedence() const {
-  return name != nullptr ? Precedence::atom : Precedence::term;
-}
-
 }  // namespace zel

@@ -18,7 +18,7 @@ using ProductFactor = WeightedNode;
 using FactorList = std::vector<ProductFactor>;
 using Factors = std::span<const ProductFactor>;
 
-/// A total order of factor sequences.
+/// A total order of sequences of factors, or of terms.
 std::weak_ordering compare_factors(Factors a, Factors b);
 
 struct FactorOrder {
@@ -27,6 +27,8 @@ struct FactorOrder {
 
 /// Powers of factors multiplied together. Equal products are one node, so that a sum knows equal
 /// terms by their address. A product has no coefficient; a multiple of one is a sum.
+///
+/// Its expectation and expansion are with the algebra, and its derivative with the product rule.
 class ExMult final : public ExBase {
  public:
   explicit ExMult(Factors factors) : ExBase(EX_MULT), m_factors(factors.begin(), factors.end()) {}
@@ -37,7 +39,7 @@ class ExMult final : public ExBase {
   Expr expectation() override;
   Expr expand() override;
   void print_structure(std::ostream& os) const override;
-  Precedence precedence() const override;
+  Precedence structure_precedence() const override { return Precedence::term; }
   std::vector<Expr> operands() const override { return nodes_of(m_factors); }
 
   Factors seqn() const { return m_factors; }

@@ -1,8 +1,7 @@
 // The derivatives of sums and products.
 
-#include <algorithm>
+#include <cmath>
 #include <map>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +71,8 @@ class FactorWeights {
 
   /// sum += the derivative of all that was taken in
   void multiply_out(PartialSum& sum) const {
+    for (const Expr& factor : m_factors)  // not even a weight of 0 cancels an infinite slope
+      if (!has_finite_numbers(factor.derivative(m_var))) sum.constant = std::nan("");
     for (const auto& [pattern, weights] : m_weights)
       for (std::size_t i = 0; i < weights.size(); ++i)
         if (weights[i] != 0)

@@ -76,11 +76,6 @@ void ExAdd::print_structure(std::ostream& os) const {
   }
 }
 
-Precedence ExAdd::precedence() const {
-  if (name != nullptr) return Precedence::atom;
-  return is_multiple() ? Precedence::term : Precedence::sum;
-}
-
 std::vector<Expr> ExAdd::operands() const { return nodes_of(m_terms); }
 
 }  // namespace zel

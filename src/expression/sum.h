@@ -33,6 +33,8 @@ struct PartialSum {
 
 /// A constant plus weighted terms, in canonical form: the terms are in order of address, no node
 /// occurs twice, no coefficient is 0, and no term is a constant or a sum. Sums are not shared.
+///
+/// Its expectation and expansion are with the algebra, and its derivative with the product rule.
 class ExAdd final : public ExBase {
  public:
   void destroy() override;
@@ -41,7 +43,9 @@ class ExAdd final : public ExBase {
   Expr expectation() override;
   Expr expand() override;
   void print_structure(std::ostream& os) const override;
-  Precedence precedence() const override;
+  Precedence structure_precedence() const override {
+    return is_multiple() ? Precedence::term : Precedence::sum;
+  }
   std::vector<Expr> operands() const override;
 
   Real constant() const { return m_constant; }

@@ -58,9 +58,7 @@ class ExPower2 final : public ExBinary {
     print_operand(os << '^', m_second, Precedence::atom);
   }
 
-  Precedence precedence() const override {
-    return name != nullptr ? Precedence::atom : Precedence::term;
-  }
+  Precedence structure_precedence() const override { return Precedence::term; }
 };
 
 UniqueTable<ExPower2> power2_table;

@@ -75,10 +75,11 @@ class ExFunction final : public ExUnary {
       m_rule.print(os, m_arg);
   }
 
-  Precedence precedence() const override {
-    if constexpr (!NamedRule<Rule>)
-      if (name == nullptr) return m_rule.precedence(m_arg);
-    return Precedence::atom;
+  Precedence structure_precedence() const override {
+    if constexpr (NamedRule<Rule>)
+      return Precedence::atom;
+    else
+      return m_rule.precedence(m_arg);
   }
 
   std::weak_ordering compare(const ExFunction& key) const {

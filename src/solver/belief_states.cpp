@@ -89,7 +89,7 @@ Expr PerModel::average_over_beliefs(unsigned belief, const Expr& matrix,
   stage2_active = true;
   bind_belief_state(belief, dummy, info);
   PartialSum average;
-  for (unsigned next = 1; next <= (beliefs_move() ? nDiscState() : 1); ++next) {
+  for (unsigned next = 1; next <= count_next_beliefs(); ++next) {
     if (nStateVars > 0) bind_belief_state(next, dummy1, info1);
     set_atom_values();
     const Real probability = transition_probability(matrix, belief, next);

@@ -30,7 +30,7 @@ void PerModel::test(unsigned limit, std::ostream& out) {
 /// Adds each equation's value under the current draw, averaged over the next belief state. An
 /// equation without an agent index sees the agent variable at `idle_agent`.
 void PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleVector<Real>& totals) const {
-  for (unsigned next = 1; next <= (beliefs_move() ? nDiscState() : 1); ++next) {
+  for (unsigned next = 1; next <= count_next_beliefs(); ++next) {
     for (unsigned k = 1; k <= totals.size(); ++k) {
       const Equation& equation = eqtest[k - 1];
       if (!agent.null())

@@ -164,6 +164,7 @@ class PerModel {
 
   /// Whether equations are averaged over the next belief state, with their matrices for weights.
   bool beliefs_move() const { return nStateVars > 0 && !dummy.empty(); }
+  unsigned count_next_beliefs() const { return beliefs_move() ? nDiscState() : 1; }
 
   /// The functions of a belief state follow this many others in `dmu`.
   unsigned function_base(unsigned belief) const { return (belief - 1) * nEndogVars; }

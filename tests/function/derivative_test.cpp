@@ -109,6 +109,17 @@ TEST(Derivatives, TakeTheRightMomentsAtTheTopOrder) {
   EXPECT_EQ(top_order_derivative(make_exp(shock) * make_log(1 + shock), s, 2), 1);
 }
 
+TEST(Derivatives, DoNotCancelAnInfiniteSlopeAtTheTopOrder) {
+  const Symbol v("v", 0);
+  const Expr root = make_power(v, 0.5);
+  const Expr shock = root * random_variable({0, 1});
+  // Their slopes at 0 are 1/2, 1, 2 and -1/2, but the chain rule meets 0 times infinity.
+  for (const Expr& f : {make_exp(shock), root * root, v + root * root, make_cos(root)}) {
+    EXPECT_TRUE(std::isnan(current_value(f.derivative(v)))) << f;
+    EXPECT_TRUE(std::isnan(top_order_derivative(f, v, 1))) << f;
+  }
+}
+
 TEST(Derivatives, LeaveAKeptFactorSymbolicAtTheTopOrder) {
   const Symbol x("x", 2);
   const Symbol kept("k", 5);
