@@ -25,7 +25,7 @@ bool assign_array_variable(const NamedExpr& name, const NamedExpr& value) {
 }  // namespace
 
 bool define_expression(const NamedExpr& name, const NamedExpr& value) {
-  if (!check_new_symbol(name)) return false;
+  if (!check_new_symbol(name) || !check_depth(name, value.e)) return false;
   Expr& entry = expr_table.find_or_insert(name).e;
   if (is_composite(entry)) entry->name = nullptr;
   entry = value.e;

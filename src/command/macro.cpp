@@ -121,7 +121,7 @@ bool apply_function(const NamedExpr& name, NamedExpr& result) {
   const ArgumentList args = pop_arg_list();
   if (!check_argument_count(name, function->params.size(), args.size())) return false;
   result = {"", expand_call(*function, args)};
-  return true;
+  return check_depth(name, result.e);
 }
 
 void clear_args_stack() { args_stack.clear(); }

@@ -108,6 +108,12 @@ bool require_scalar(const NamedExpr& a) {
   return refuse(a.name.empty() ? "The operand" : a.name, " is ", kind, ", but a scalar is needed.");
 }
 
+bool check_depth(const NamedExpr& name, const Expr& e) {
+  return nesting_depth(e) <= deepest_expression ||
+         refuse("The formula of ", name.name, " would be nested more than ", deepest_expression,
+                " deep.");
+}
+
 std::optional<Real> numeric_value(const NamedExpr& a) {
   if (!require_scalar(a)) return std::nullopt;
   return current_value(a.e);

@@ -31,6 +31,12 @@ NamedExpr operand_type(const NamedExpr& a);
 /// Refuses an array or an empty operand.
 [[nodiscard]] bool require_scalar(const NamedExpr& a);
 
+/// The deepest nesting that a definition or a call may produce; nothing else can pile levels up.
+inline constexpr unsigned deepest_expression = 50'000;
+
+/// Refuses an expression that is nested deeper, as the value of `name`.
+[[nodiscard]] bool check_depth(const NamedExpr& name, const Expr& e);
+
 /// The current value of a scalar; anything else is refused.
 [[nodiscard]] std::optional<Real> numeric_value(const NamedExpr& a);
 

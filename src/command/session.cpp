@@ -11,6 +11,7 @@
 #include "command/grammar.h"
 #include "command/macro.h"
 #include "command/model_commands.h"
+#include "command/operands.h"
 #include "command/output.h"
 #include "command/run_commands.h"
 #include "command/tokenizer.h"
@@ -18,12 +19,14 @@
 #include "function/kai.h"
 #include "solver/nodes/implicit.h"
 #include "solver/random/generators.h"
+#include "support/capacity.h"
 #include "support/input_frame.h"
 
 namespace zel {
 namespace {
 
 constexpr std::size_t deepest_input = 64;
+constexpr std::size_t stack_per_level = 2048;  // several times what any operation takes
 
 /// The sources that wait for a nested file to end, the outermost first.
 std::vector<InputFrame> input_stack;
@@ -48,6 +51,7 @@ void skip_rest_of(InputFrame& source) {
 }  // namespace
 
 int run_session(std::span<const std::string> arguments) {
+  reserve_stack(deepest_expression * stack_per_level);
   const bool all_read =
       arguments.empty() ? run_source("-") : std::ranges::all_of(arguments, run_source);
   clear_macros();

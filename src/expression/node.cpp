@@ -1,5 +1,6 @@
 #include "expression/node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -39,6 +40,16 @@ Real get_value(const Expr& e) { return e.null() ? 0 : cached_value(*e.node()); }
 const char* intern_name(std::string_view text) {
   static std::unordered_set<std::string> names;
   return names.emplace(text).first->c_str();
+}
+
+unsigned nesting_depth(const Expr& e) {
+  if (e.null()) return 0;
+  if (e->depth == 0) {
+    unsigned below = 0;
+    for (const Expr& operand : e->operands()) below = std::max(below, nesting_depth(operand));
+    e->depth = below + 1;
+  }
+  return e->depth;
 }
 
 NodeSet reachable_nodes(const Expr& e) {

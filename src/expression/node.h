@@ -115,6 +115,7 @@ class ExBase {
   Real value;
   unsigned flags = 0;
   unsigned visit = 0;          ///< the node's number in the sweep that last met it
+  unsigned depth = 0;          ///< once `nesting_depth` has worked it out
   const char* name = nullptr;  ///< the display name, from `intern_name`
 
  protected:
@@ -192,6 +193,10 @@ inline Real current_value(const Expr& e) { return get_value(e.expectation()); }
 
 /// A copy of `text` that lasts for the rest of the run. Equal texts give the same pointer.
 const char* intern_name(std::string_view text);
+
+/// The number of nodes on the longest way from `e` down to a leaf. Most operations recurse that
+/// deep.
+unsigned nesting_depth(const Expr& e);
 
 using NodeSet = std::unordered_set<const ExBase*>;
 

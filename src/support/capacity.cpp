@@ -27,4 +27,11 @@ bool check_capacity(std::string_view what, Real count, std::string_view items, R
   return fail(what, " is too large: ", count, ' ', items, " would take ", bytes, " bytes.");
 }
 
+void reserve_stack(std::size_t bytes) {
+  rlimit stack{};
+  if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur >= bytes) return;
+  stack.rlim_cur = std::min<rlim_t>(bytes, stack.rlim_max);
+  setrlimit(RLIMIT_STACK, &stack);
+}
+
 }  // namespace zel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "support/real.h"
@@ -11,5 +12,8 @@ namespace zel {
 /// them out cannot overflow.
 [[nodiscard]] bool check_capacity(std::string_view what, Real count, std::string_view items,
                                   Real bytes_each);
+
+/// Lets the stack grow to this size, as far as the system allows.
+void reserve_stack(std::size_t bytes);
 
 }  // namespace zel
