@@ -179,7 +179,10 @@ bool push_argument(const NamedExpr& argument) {
   return true;
 }
 
-void clear_arguments() { ex_stack.clear(); }
+void clear_arguments() {
+  ex_stack.clear();
+  start_index = 0;
+}
 
 void define_implicit(const NamedExpr& store_name) {
   make_implicit_functions(store_name.name);
@@ -216,7 +219,6 @@ bool test_start_value(const NamedExpr& value) {
 void finish_test_start() {
   if (start_index != 0) say("Incomplete data (", ex_stack.size(), ',', start_index, ')');
   clear_arguments();
-  start_index = 0;
 }
 
 void test_from_file(const NamedExpr& file) {
