@@ -59,6 +59,11 @@ int run_session(std::span<const std::string> arguments) {
   clear_kai_pairs();
   array_rows_clear();
   release_globals();
+  // A full disk would otherwise lose the whole run without a word.
+  if (!std::cout.flush()) {
+    std::cerr << "Cannot write to standard output.\n";
+    return 1;
+  }
   return all_read ? 0 : -1;
 }
 

@@ -40,6 +40,26 @@ TEST_F(Session, AnUnreadableSourceEndsTheRunWithFailure) {
   expect_run("folder a", "", 255, "Cannot open file folder\n");
 }
 
+TEST_F(Session, AFullStandardOutputEndsTheRunWithFailure) {
+  write_file("loud", "print 1;");
+  write_file("quiet", "var x = 1;");
+  const std::string lost = "Cannot write to standard output.\n";
+  const struct {
+    const char* arguments;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"loud >/dev/full", 1, lost},
+      {"quiet missing >/dev/full", 1, lost},
+      {"quiet >/dev/full", 0, ""},
+      {"quiet missing", 255, ""},
+  };
+  for (const auto& [arguments, status, error] : cases) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run_with(arguments, "", error).status, status);
+  }
+}
+
 TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {
   expect_run("", "var x = 1, (p, q, sin(x)); f(u) = cos(u); v = [exp(x), 1; tan(x),", 0,
              "syntax error\n");
