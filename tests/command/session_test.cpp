@@ -60,6 +60,15 @@ TEST_F(Session, AFullStandardOutputEndsTheRunWithFailure) {
   }
 }
 
+TEST_F(Session, TheOutputFileIsNoLaterSource) {
+  write_file("a", "set output_file 'b'; print 1;");
+  write_file("b", "print 2;");
+  expect_run("a b a", "", 255, "b is the output file, and cannot be read.\n");
+  write_file("c", "set output_file '.stdin'; print 1;");
+  expect_run("c -", "print 2;", 255, "Standard input is the output file, and cannot be read.\n");
+  EXPECT_EQ(read_file(".stdin"), "1\n");
+}
+
 TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {
   expect_run("", "var x = 1, (p, q, sin(x)); f(u) = cos(u); v = [exp(x), 1; tan(x),", 0,
              "syntax error\n");
