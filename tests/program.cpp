@@ -29,14 +29,14 @@ ProgramTest::ProgramTest() : directory(make_directory()) {}
 
 ProgramTest::~ProgramTest() { std::filesystem::remove_all(directory); }
 
-ProgramTest::Outcome ProgramTest::run_with(const std::string& arguments,
-                                           const std::string& input) const {
+ProgramTest::Outcome ProgramTest::run_with(const std::string& arguments, const std::string& input,
+                                           const std::string& error) const {
   write_file(".stdin", input);
   const std::string command = "cd '" + directory.string() + "' && exec '" KESTRUM_PROGRAM "' " +
                               "<.stdin >.stdout 2>.stderr " + arguments;
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(read_file(".stderr"), "");
+  EXPECT_EQ(read_file(".stderr"), error);
   return {WEXITSTATUS(status), read_file(".stdout")};
 }
 

@@ -25,8 +25,9 @@ class ProgramTest : public testing::Test {
   ~ProgramTest() override;
 
   /// Runs the program with these arguments, as a shell would split them. Anything on standard
-  /// error, where assertions and sanitizers report, fails the test.
-  Outcome run_with(const std::string& arguments, const std::string& input = "") const;
+  /// error but `error`, where assertions and sanitizers report, fails the test.
+  Outcome run_with(const std::string& arguments, const std::string& input = "",
+                   const std::string& error = "") const;
 
   /// What the program prints for these statements on standard input. It must end with status 0.
   std::string run(const std::string& input) const;

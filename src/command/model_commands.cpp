@@ -89,21 +89,31 @@ Expr take_over(const Expr& variable) {
   return own;
 }
 
+bool check_model_options() {
+  if (current_model->order_valid()) return refuse("Cannot redefine model! Use clear first.");
+  if (model_opt_order == 0) return refuse("Order can not be zero.");
+  if (model_opt_nendog == 0) return refuse("No endogenous varibale!");
+  return model_opt_nstate + model_opt_npert != 0 ||
+         refuse("No state variable and no pert variable!");
+}
+
 }  // namespace
 
 bool require_model() { return current_model != nullptr || refuse("No model defined!"); }
 
 bool define_model() {
   current_model = &session_model;
-  if (current_model->order_valid()) return refuse("Cannot redefine model! Use clear first.");
-  if (model_opt_order == 0) return refuse("Order can not be zero.");
-  if (model_opt_nendog == 0) return refuse("No endogenous varibale!");
-  if (model_opt_nstate + model_opt_npert == 0)
-    return refuse("No state variable and no pert variable!");
-  current_model->init(std::exchange(model_opt_name, ""), std::exchange(model_opt_order, 0),
-                      std::exchange(model_opt_nendog, 0), std::exchange(model_opt_nstate, 0),
-                      std::exchange(model_opt_npert, 0));
-  return true;
+  const bool valid = check_model_options();
+  if (valid)
+    current_model->init(std::move(model_opt_name), model_opt_order, model_opt_nendog,
+                        model_opt_nstate, model_opt_npert);
+  reset_model_options();
+  return valid;
+}
+
+void reset_model_options() {
+  model_opt_name.clear();
+  model_opt_order = model_opt_nendog = model_opt_nstate = model_opt_npert = 0;
 }
 
 bool add_state_pair(const NamedExpr& now, const NamedExpr& next) {

@@ -16,14 +16,18 @@ inline PerModel* current_model = nullptr;
 /// Refuses if there has been no `model` statement.
 bool require_model();
 
-// The options of `model`. They stay until one succeeds.
+// The options of the `model` statement being read.
 inline std::string model_opt_name;
 inline unsigned model_opt_order = 0;
 inline unsigned model_opt_nendog = 0;
 inline unsigned model_opt_nstate = 0;
 inline unsigned model_opt_npert = 0;
 
+/// Takes the options, whether or not the model can be defined with them.
 bool define_model();
+
+/// Drops the options of a statement that was not read to its end.
+void reset_model_options();
 
 // The add_ forms give a role to existing variables, and the define_ forms make new ones.
 [[nodiscard]] bool add_state_pair(const NamedExpr& now, const NamedExpr& next);

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <set>
 
+#include "command/model_commands.h"
+#include "support/file_identity.h"
 #include "support/input_frame.h"
 
 namespace zel {
@@ -22,18 +24,43 @@ void create_if_missing(const std::string& name) {
   if (file >= 0) close(file);
 }
 
+/// Refuses a file that already plays a role that writing to it would spoil.
+bool check_free_for_output(const std::string& name) {
+  const std::optional<FileIdentity> file = file_identity(name);
+  if (!file) return true;
+  if (is_command_source(*file))
+    return refuse(name, " is a command file being read, and cannot be the output file.");
+  if (current_model == nullptr) return true;
+  // The file that the model's solution goes to, and the one from which pass 2 takes pass 1's.
+  for (const std::string& data : {current_model->derivative_file(), current_model->known_file})
+    if (file_identity(data) == file)
+      return refuse(name,
+                    " is a derivative data file of the model, and cannot be the output file.");
+  return true;
+}
+
+/// Closes the output file, and opens the named one, if any.
+bool open_output_file(const std::string& name, std::ios::openmode mode) {
+  output_fstream.close();
+  output_file_name = name;
+  if (!name.empty()) {
+    create_if_missing(name);
+    output_fstream.open(name, mode);
+  }
+  remember_output_file(output_fstream.is_open() ? name : "");
+  return name.empty() || output_fstream.is_open();
+}
+
 }  // namespace
 
 std::ostream& output_stream() { return output_fstream.is_open() ? output_fstream : std::cout; }
 
 bool set_output_file(const std::string& name) {
-  output_fstream.close();
-  output_file_name = name;
-  if (name.empty()) return true;
-  const bool first_use = output_file_names.insert(name).second;
-  create_if_missing(name);
-  output_fstream.open(name, first_use ? std::ios::trunc : std::ios::app);
-  return output_fstream.is_open() || refuse("Cannot open file '", name, "'");
+  // A refused name leaves the old file open, and its reports go on where they went.
+  if (!name.empty() && !check_free_for_output(name)) return false;
+  const bool first_use = !name.empty() && output_file_names.insert(name).second;
+  return open_output_file(name, first_use ? std::ios::trunc : std::ios::app) ||
+         refuse("Cannot open file '", name, "'");
 }
 
 void forget_output_file_names() { output_file_names.clear(); }
@@ -42,8 +69,7 @@ void flush_output() {
   if (output_fstream.is_open() && !output_fstream.flush()) {
     refuse("Cannot write to file '", output_file_name, "'");
     // Drop the text that is stuck, so that only statements that write more are reported.
-    output_fstream.close();
-    output_fstream.open(output_file_name, std::ios::app);
+    open_output_file(output_file_name, std::ios::app);
   }
   std::cout.flush();
 }

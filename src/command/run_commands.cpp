@@ -14,6 +14,7 @@
 #include "command/output.h"
 #include "solver/nodes/implicit.h"
 #include "solver/taylor/derivative_file.h"
+#include "support/file_identity.h"
 #include "support/input_frame.h"
 
 namespace zel {
@@ -101,6 +102,7 @@ bool assign_start_value(Real value) {
 bool read_start_values(const std::string& file_name) {
   if (!check_model()) return false;
   if (file_name.empty()) return fail("Test input filename not specified!");
+  if (is_output_file(file_name)) return fail(file_name, output_file_unreadable);
   std::ifstream file(file_name);
   file.peek();  // a directory opens, and fails only here
   if (file.fail()) return fail("Fail to open input file ", file_name);
@@ -155,6 +157,7 @@ void load_or_solve() {
 bool load_named_derivs(const NamedExpr& name, const NamedExpr& file) {
   if (loaded_derivs.contains(name.name)) return refuse(name.name, " already existed.");
   if (file.name.empty()) return refuse("Derivative file not specified.");
+  if (is_output_file(file.name)) return refuse(file.name, output_file_unreadable);
   std::ifstream in(file.name);
   if (!in) return refuse("Cannnot open file ", file.name);
   auto store = std::make_shared<DerivStore>();
@@ -179,7 +182,10 @@ bool push_argument(const NamedExpr& argument) {
   return true;
 }
 
-void clear_arguments() { ex_stack.clear(); }
+void clear_arguments() {
+  ex_stack.clear();
+  start_index = 0;
+}
 
 void define_implicit(const NamedExpr& store_name) {
   make_implicit_functions(store_name.name);
@@ -216,7 +222,6 @@ bool test_start_value(const NamedExpr& value) {
 void finish_test_start() {
   if (start_index != 0) say("Incomplete data (", ex_stack.size(), ',', start_index, ')');
   clear_arguments();
-  start_index = 0;
 }
 
 void test_from_file(const NamedExpr& file) {

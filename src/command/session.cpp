@@ -1,5 +1,7 @@
 #include "command/session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -20,6 +22,7 @@
 #include "solver/nodes/implicit.h"
 #include "solver/random/generators.h"
 #include "support/capacity.h"
+#include "support/file_identity.h"
 #include "support/input_frame.h"
 
 namespace zel {
@@ -28,19 +31,24 @@ namespace {
 constexpr std::size_t deepest_input = 64;
 constexpr std::size_t stack_per_level = 2048;  // several times what any operation takes
 
-/// The sources that wait for a nested file to end, the outermost first.
-std::vector<InputFrame> input_stack;
-
 /// False if the stream cannot be read. A directory shows that only when it is tried.
-bool read_source(std::istream& stream, const std::string& file_name) {
-  input_state = {.stream = &stream, .file_name = file_name};
+bool read_source(std::istream& stream, const std::string& file_name,
+                 const std::optional<FileIdentity>& file) {
+  input_state = {.stream = &stream, .file_name = file_name, .file = file};
   while (parse_input() != 0) abandon_statement();
   return !stream.bad();
 }
 
 bool read_file(const std::string& name) {
   std::ifstream file(name);
-  return file.is_open() && read_source(file, name);
+  return file.is_open() && read_source(file, name, file_identity(name));
+}
+
+/// `argument` is how the command line named it.
+bool read_standard_input(const std::string& argument) {
+  const std::optional<FileIdentity> file = file_identity(STDIN_FILENO);
+  if (is_output_file(file)) return fail("Standard input", output_file_unreadable);
+  return read_source(std::cin, "", file) || fail("Cannot open file ", argument);
 }
 
 void skip_rest_of(InputFrame& source) {
@@ -59,12 +67,18 @@ int run_session(std::span<const std::string> arguments) {
   clear_kai_pairs();
   array_rows_clear();
   release_globals();
+  // A full disk would otherwise lose the whole run without a word.
+  if (!std::cout.flush()) {
+    std::cerr << "Cannot write to standard output.\n";
+    return 1;
+  }
   return all_read ? 0 : -1;
 }
 
 bool run_source(const std::string& argument) {
-  return (argument.starts_with('-') ? read_source(std::cin, "") : read_file(argument)) ||
-         fail("Cannot open file ", argument);
+  if (argument.starts_with('-')) return read_standard_input(argument);
+  if (is_output_file(argument)) return fail(argument, output_file_unreadable);
+  return read_file(argument) || fail("Cannot open file ", argument);
 }
 
 void include_file(const NamedExpr& file) {
@@ -73,6 +87,10 @@ void include_file(const NamedExpr& file) {
     // Were only this one refused, a file that inputs itself twice would be read 2^64 times.
     skip_rest_of(input_state);
     std::for_each(input_stack.begin() + 1, input_stack.end(), skip_rest_of);
+    return;
+  }
+  if (is_output_file(file.name)) {
+    refuse(file.name, output_file_unreadable);
     return;
   }
   input_stack.push_back(input_state);
@@ -105,6 +123,7 @@ void abandon_statement() {
   end_macro_def({});
   array_rows_clear();
   reset_solve_options();
+  reset_model_options();
   finish_statement();
 }
 

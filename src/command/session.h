@@ -8,8 +8,8 @@
 namespace zel {
 
 /// Runs the command files in turn, and then releases everything. No argument, or one that begins
-/// with "-", stands for standard input. Returns the exit status: -1 if a file cannot be read, and
-/// otherwise 0, whatever became of its statements.
+/// with "-", stands for standard input. Returns the exit status: 1 if standard output could not be
+/// written, else -1 if a file cannot be read, and otherwise 0, whatever became of its statements.
 int run_session(std::span<const std::string> arguments);
 
 /// Runs one such source. False if it cannot be read.

@@ -9,6 +9,7 @@
 
 #include "solver/bindings.h"
 #include "solver/model.h"
+#include "support/file_identity.h"
 
 namespace zel {
 namespace {
@@ -19,6 +20,7 @@ void write_coefficient_row(std::ostream& os, const LinearSystem& system, unsigne
 
 /// Reads one file into the rows after the first `filled`, which it counts on.
 bool read_coefficient_file(unsigned& filled, Matrix& A, Matrix& B, const std::string& name) {
+  if (is_output_file(name)) return fail(name, output_file_unreadable);
   std::ifstream file(name);
   if (!file) return fail(name, ": cannot open file.");
   unsigned ncols = 0;

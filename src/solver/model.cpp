@@ -6,6 +6,7 @@
 
 #include "expression/leaves.h"
 #include "solver/taylor/derivative_file.h"
+#include "support/file_identity.h"
 #include "support/input_frame.h"
 #include "support/number_format.h"
 
@@ -76,14 +77,15 @@ void PerModel::solve() {
 }
 
 const std::string& PerModel::derivative_file_name() {
-  if (deriv_file.empty()) deriv_file = name + ".d";
+  if (deriv_file.empty()) deriv_file = derivative_file();
   return deriv_file;
 }
 
 bool PerModel::write_derivatives() { return write_derivative_file(dmu, derivative_file_name()); }
 
 bool PerModel::read_derivatives() {
-  std::ifstream file(derivative_file_name());
+  if (is_output_file(derivative_file_name())) return fail(deriv_file, output_file_unreadable);
+  std::ifstream file(deriv_file);
   if (!file) return fail("Cannot open input file ", deriv_file);
   return read_derivative_file(dmu, file, deriv_file);
 }

@@ -54,6 +54,9 @@ class PerModel {
   bool load_derivatives();
   void print_derivatives(std::ostream& os) const;
 
+  /// The derivative data file that `solve` writes and `load` reads.
+  std::string derivative_file() const { return deriv_file.empty() ? name + ".d" : deriv_file; }
+
   // dependencies.cpp
 
   /// If a t+1 state variable or the agent variable is defined in terms of itself, says how in

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "support/file_identity.h"
 
 namespace zel {
 
@@ -13,10 +18,21 @@ struct InputFrame {
   std::istream* stream = nullptr;
   std::string file_name{};  ///< empty for standard input
   unsigned line_no = 0;
+  std::optional<FileIdentity> file{};  ///< none for a source that is no regular file
 };
 
 /// The source being read.
 inline InputFrame input_state;
+
+/// The sources that wait for a nested file to end, the outermost first.
+inline std::vector<InputFrame> input_stack;
+
+/// Whether the file is a command source being read, the current one or one that waits for it.
+inline bool is_command_source(const FileIdentity& file) {
+  return input_state.file == file ||
+         std::ranges::any_of(input_stack,
+                             [&](const InputFrame& source) { return source.file == file; });
+}
 
 /// Writes "file:line: " while a command file is read.
 inline void print_error_prefix() {

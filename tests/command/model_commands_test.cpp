@@ -6,18 +6,33 @@ namespace zel {
 namespace {
 
 using Declarations = ProgramTest;
+using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 const std::string model = "model order = 1, state = 2, endog = 2, pert = 1;";
 const std::string states = model + "state (k, k1) = 1, (z, z1) = 0;";
 
-TEST_F(Declarations, TheOptionsOfAModelWaitUntilOneSucceeds) {
+TEST_F(Declarations, TheOptionsOfAModelLastOneStatement) {
   EXPECT_THAT(
-      run("model name = 'm', state = 9, policy = 3, state = 4.9; velk order = 2;"
-          "print model;"),
-      StartsWith("Order can not be zero.\n"
-                 "MODEL:  m\norder:      2\nstate vars: 4\nendog vars: 3\npert vars:  0\n"));
-  EXPECT_EQ(run(model + "clear; model order = 1;"), "No endogenous varibale!\n");
+      run("model name = 'm', state = 9, policy = 3, state = 4.9, order = 2; print model;"),
+      StartsWith("MODEL:  m\norder:      2\nstate vars: 4\nendog vars: 3\npert vars:  0\n"));
+  expect_outputs({
+      {model + "clear; model order = 1;", "No endogenous varibale!\n"},
+      {"model name = 'm', state = 9, policy = 3; velk order = 2;",
+       "Order can not be zero.\nNo endogenous varibale!\n"},
+      {"model endog = 1, state = 1, order = q; model order = 1;",
+       "q undefined!\nNo endogenous varibale!\n"},
+  });
+  // Even the options of a statement that an existing model refuses.
+  const std::string output =
+      run(model +
+          "model name = 'second', order = 2, state = 1, endog = 1, pert = 1; clear;"
+          "model name = 'third', order = 1, state = 1, endog = 1; state (k, k1) = 1;"
+          "endog (c, c1) = 1; trans k1 = k/2; euler c = k + c1/2; solve;");
+  EXPECT_THAT(output, StartsWith("Cannot redefine model! Use clear first.\n"));
+  EXPECT_THAT(output, Not(HasSubstr("Check model failed.")));
+  EXPECT_TRUE(exists("third.d"));
 }
 
 TEST_F(Declarations, AfterAFailedModelTheCountsAreZero) {

@@ -38,12 +38,27 @@ TEST_F(OutputFile, AfterAFailedOpenOutputGoesToStandardOutput) {
   EXPECT_EQ(read_file("r"), "1\n");
 }
 
-TEST_F(OutputFile, TheNextStatementCanReadWhatWasWritten) {
-  expect_outputs({
-      {"set output_file 'r'; print 'x = 7;'; input 'r'; set output_file; print x;", "x = 7\n"},
-      {"set output_file 'r'; print 'x = 7;', q; input 'r'; set output_file; print x;",
-       "q undefined!\nx = 7\n"},
-  });
+TEST_F(OutputFile, IsReadOnlyOnceItIsClosed) {
+  // Reading it while it is open would read what the reading writes, for ever.
+  EXPECT_EQ(run("set output_file 'r'; print 'print 7;'; input 'r'; input './r';"
+                "set output_file 's'; input 'r'; set output_file; input 'r';"),
+            "r is the output file, and cannot be read.\n"
+            "./r is the output file, and cannot be read.\n7\n");
+  EXPECT_EQ(read_file("s"), "7\n");
+}
+
+TEST_F(OutputFile, IsNoCommandFileBeingRead) {
+  const std::string refusal = " is a command file being read, and cannot be the output file.\n";
+  write_file("outer", "print 1;\ninput 'inner';\nprint 3;");
+  write_file("inner", "set output_file 'inner'; set output_file './outer';\nprint 2;");
+  EXPECT_EQ(run_with("outer").output,
+            "1\ninner:1: inner" + refusal + "inner:1: ./outer" + refusal + "2\n3\n");
+  EXPECT_EQ(read_file("outer"), "print 1;\ninput 'inner';\nprint 3;");
+
+  // Standard input is a file here. A refusal leaves the old output file open.
+  EXPECT_EQ(run("set output_file 'r'; print 1; set output_file '.stdin'; print 2;"),
+            ".stdin" + refusal);
+  EXPECT_EQ(read_file("r"), "1\n2\n");
 }
 
 TEST_F(OutputFile, AFullDiskIsReportedForEachStatementThatWrites) {

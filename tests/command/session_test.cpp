@@ -40,6 +40,35 @@ TEST_F(Session, AnUnreadableSourceEndsTheRunWithFailure) {
   expect_run("folder a", "", 255, "Cannot open file folder\n");
 }
 
+TEST_F(Session, AFullStandardOutputEndsTheRunWithFailure) {
+  write_file("loud", "print 1;");
+  write_file("quiet", "var x = 1;");
+  const std::string lost = "Cannot write to standard output.\n";
+  const struct {
+    const char* arguments;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"loud >/dev/full", 1, lost},
+      {"quiet missing >/dev/full", 1, lost},
+      {"quiet >/dev/full", 0, ""},
+      {"quiet missing", 255, ""},
+  };
+  for (const auto& [arguments, status, error] : cases) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run_with(arguments, "", error).status, status);
+  }
+}
+
+TEST_F(Session, TheOutputFileIsNoLaterSource) {
+  write_file("a", "set output_file 'b'; print 1;");
+  write_file("b", "print 2;");
+  expect_run("a b a", "", 255, "b is the output file, and cannot be read.\n");
+  write_file("c", "set output_file '.stdin'; print 1;");
+  expect_run("c -", "print 2;", 255, "Standard input is the output file, and cannot be read.\n");
+  EXPECT_EQ(read_file(".stdin"), "1\n");
+}
+
 TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {
   expect_run("", "var x = 1, (p, q, sin(x)); f(u) = cos(u); v = [exp(x), 1; tan(x),", 0,
              "syntax error\n");

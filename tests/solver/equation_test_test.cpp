@@ -80,6 +80,7 @@ TEST_F(EquationTest, TakesStartValuesInGroups) {
       {R"(test y start x, sigma = "points";)", first + second},
       {"test y start x, sigma = 1, 0, 2; print x;", first + "Incomplete data (2,1)\nx = 2\n"},
       {R"(test y start x, sigma = "cut";)", first + "Incomplete data (2,1)\n"},
+      {"test y start x, sigma = 2, q; test y start x = 1;", "q undefined!\n" + first},
       {R"(test y start x = "none"; test y start x = 1;)", "Fail to open input file none\n" + first},
       {R"(test y start x = "";)", "Test input filename not specified!\n"},
       {R"(test "points" y;)", "No start variables are given for the values in points.\n"},

@@ -251,5 +251,56 @@ TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
   }
 }
 
+TEST_F(DataFile, TheOutputFileIsNeitherReadNorWrittenAsOne) {
+  const std::string read = "r is the output file, and cannot be read.\n";
+  const Case cases[] = {
+      {R"(load n = "r";)", read},
+      {R"(test y start x = "r";)", read},
+      {R"(set random_data "r"; test y;)", read},
+      {R"(set deriv_data "r"; load;)", read + "Load derivatives failed!\n"},
+      {R"(set input_data deriv_data "./r"; solve pass = 2;)",
+       "./r is the output file, and cannot be read.\n" + not_computed},
+      {R"(solve euler = 1, deriv = "r";)", read + not_computed},
+      {R"(solve deriv = "tiny.d", input = "r";)", read},
+      {R"(set deriv_data "r"; solve;)", "r is the output file, and cannot take derivative data.\n"},
+  };
+  for (const auto& [statements, ending] : cases) {
+    EXPECT_THAT(run(tiny + "solve; set output_file 'r'; print 1;" + statements), EndsWith(ending))
+        << statements;
+    EXPECT_EQ(read_file("r"), "1\n") << statements;
+  }
+}
+
+TEST_F(DataFile, TheModelsOwnIsNeverTheOutputFile) {
+  run(tiny + "solve;");
+  const std::string solution = read_file("tiny.d");
+  const struct {
+    std::string setup, output_file, data_file;
+  } cases[] = {
+      {tiny + "solve;", "tiny.d", "tiny.d"},
+      {tiny + "solve;", "./tiny.d", "tiny.d"},
+      {tiny, "tiny.d", "tiny.d"},
+      {tiny + "set deriv_data 'd'; solve;", "d", "d"},
+      {tiny + "solve; set deriv_data 'e';", "tiny.d", "tiny.d"},  // where pass 2 alone reads
+  };
+  for (const auto& [setup, output_file, data_file] : cases) {
+    EXPECT_EQ(
+        run_after(setup, "set output_file 'r'; set output_file '" + output_file + "'; print 1;"),
+        output_file + " is a derivative data file of the model, and cannot be the output file.\n")
+        << output_file;
+    EXPECT_EQ(read_file("r"), "1\n");
+    EXPECT_EQ(read_file(data_file), solution);
+  }
+
+  // Where the output file came first, the solve refuses to write.
+  remove_file("tiny.d");
+  EXPECT_THAT(run(tiny + "set output_file 'tiny.d'; solve; set output_file; print 1;"),
+              EndsWith("tiny.d is the output file, and cannot take derivative data.\n1\n"));
+  EXPECT_EQ(read_file("tiny.d"), "");
+  remove_file("tiny.d");
+  run(tiny + "set output_file 'tiny.d'; solve; set output_file; solve;");
+  EXPECT_EQ(read_file("tiny.d"), solution);
+}
+
 }  // namespace
 }  // namespace zel

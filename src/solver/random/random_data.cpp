@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "solver/random/generators.h"
+#include "support/file_identity.h"
 #include "support/input_frame.h"
 
 namespace zel {
@@ -22,6 +23,7 @@ bool restart_generators(std::size_t n) {
 
 bool open_random_file() {
   if (random_file_name.empty()) return refuse("random data file not specified.");
+  if (is_output_file(random_file_name)) return refuse(random_file_name, output_file_unreadable);
   random_stream = std::ifstream(random_file_name);
   random_stream.peek();  // a directory opens, and fails only here
   if (random_stream.fail()) return refuse(random_file_name, " open file failed.");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "support/file_identity.h"
 #include "support/input_frame.h"
 #include "support/number_format.h"
 
@@ -24,6 +25,8 @@ int file_precision(const DerivStore& store) {
 }  // namespace
 
 bool write_derivative_file(const DerivStore& store, const std::string& file_name) {
+  if (is_output_file(file_name))
+    return fail(file_name, " is the output file, and cannot take derivative data.");
   std::ofstream file(file_name);
   if (!file) return fail("Cannot open output file ", file_name);
   use_data_format(file);
@@ -66,6 +69,7 @@ bool read_derivative_file(DerivStore& store, std::istream& in, const std::string
 
 bool load_derivative_file(DerivStore& store, const std::string& file_name) {
   if (file_name.empty()) return fail("No filename specified");
+  if (is_output_file(file_name)) return fail(file_name, output_file_unreadable);
   std::ifstream file(file_name);
   if (!file) return fail(file_name, ": open file failed.");
   return read_derivative_file(store, file, file_name);

@@ -1,0 +1,37 @@
+#include "support/file_identity.h"
+
+#include <sys/stat.h>
+
+namespace zel {
+namespace {
+
+std::optional<FileIdentity> output_file;
+
+std::optional<FileIdentity> identity_of(int status, const struct stat& info) {
+  if (status != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{.device = info.st_dev, .inode = info.st_ino};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(const std::string& name) {
+  struct stat info {};
+  return identity_of(stat(name.c_str(), &info), info);
+}
+
+std::optional<FileIdentity> file_identity(int descriptor) {
+  struct stat info {};
+  return identity_of(fstat(descriptor, &info), info);
+}
+
+void remember_output_file(const std::string& name) {
+  output_file = name.empty() ? std::nullopt : file_identity(name);
+}
+
+bool is_output_file(const std::optional<FileIdentity>& file) {
+  return file.has_value() && file == output_file;
+}
+
+bool is_output_file(const std::string& name) { return is_output_file(file_identity(name)); }
+
+}  // namespace zel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+// A file may play one role at a time: a command file being read, the output file, a derivative data
+// file. Names cannot show that two roles meet in one file, since links and paths give a file many
+// names, so files are compared by what the system knows them by.
+
+namespace zel {
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// Of the regular file that the name leads to; none if it leads to no such file. Devices, pipes and
+/// terminals have none: what is written to one destroys nothing, and what is read from one is not
+/// what was written to it.
+std::optional<FileIdentity> file_identity(const std::string& name);
+
+/// The same for what is open on a descriptor.
+std::optional<FileIdentity> file_identity(int descriptor);
+
+/// Notes the file that reports go to, or standard output for an empty name.
+void remember_output_file(const std::string& name);
+
+/// No statement reads the output file: it would read what it writes, and might never end.
+bool is_output_file(const std::optional<FileIdentity>& file);
+bool is_output_file(const std::string& name);
+
+/// Follows the name of a file that would be read while it is the output file.
+inline constexpr const char* output_file_unreadable = " is the output file, and cannot be read.";
+
+}  // namespace zel
