@@ -130,6 +130,8 @@ class PerModel {
   void expand_transitions();
   void expand_equations(SymbolicDerivs::Block& block) const;
   void bind_next_state() const;
+  void bind_agent(const Equation& equation) const;
+  void for_each_euler_equation(const std::function<void(unsigned)>& visit) const;
   void expand_in_policies(SymbolicDerivs::Block& block);
   void set_random_flags() const;
   void clear_random_flags() const;
@@ -180,7 +182,6 @@ class PerModel {
   void make_placeholders(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                          const Arguments& args, SimpleVector<FakeInfo>& records) const;
   SymbolicDerivs setup_pert_derivatives();
-  void bind_agent(const Equation& equation) const;
   [[nodiscard]] bool check_pert_values(const SymbolicDerivs& derivs);
   void print_pert_heading(unsigned order) const;
   void form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowSink& sink);

@@ -129,10 +129,6 @@ SymbolicDerivs PerModel::setup_pert_derivatives() {
   return derivs;
 }
 
-void PerModel::bind_agent(const Equation& equation) const {
-  if (!agent.null()) set_definition(agent, equation.agent);
-}
-
 /// An equation can have finite derivatives where it has no value itself.
 bool PerModel::check_pert_values(const SymbolicDerivs& derivs) {
   bool finite = all_finite(dmu.xstar()) && all_finite(dmu.values());
