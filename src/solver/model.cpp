@@ -27,6 +27,7 @@ void PerModel::init(std::string model_name, unsigned order, unsigned nendog, uns
   nPertVars = npert;
   nStateVars1 = nstate + npert;
   ready = false;
+  pass1_file.clear();
   KESTRUM_ASSERT(nOrder != 0 && nEndogVars != 0 && nStateVars1 != 0);
 }
 
@@ -80,7 +81,11 @@ const std::string& PerModel::derivative_file_name() {
   return deriv_file;
 }
 
-bool PerModel::write_derivatives() { return write_derivative_file(dmu, derivative_file_name()); }
+bool PerModel::write_derivatives() {
+  const std::string& file = derivative_file_name();
+  if (file == pass1_file) pass1_file.clear();  // what pass 1 wrote there is gone
+  return write_derivative_file(dmu, file);
+}
 
 bool PerModel::read_derivatives() {
   std::ifstream file(derivative_file_name());

@@ -174,7 +174,8 @@ class PerModel {
   // pert_pass.cpp
   Unknowns pert_unknowns(unsigned order) const;
   [[nodiscard]] bool check_pert_pass() const;
-  [[nodiscard]] bool check_expansion_point(const DerivStore& store, const std::string& file) const;
+  [[nodiscard]] bool check_expansion_point(const DerivStore& store, const std::string& file,
+                                           std::span<const Real> held = {}) const;
   [[nodiscard]] bool load_for_pert_pass(DerivStore& store, const std::string& file);
   [[nodiscard]] bool load_known_derivatives(DerivStore& known);
   [[nodiscard]] bool start_pert_pass();
@@ -212,6 +213,11 @@ class PerModel {
   /// and it has one set of policy functions for each belief state.
   DerivStore dmu;
   bool ready = false;  ///< `dmu` is the complete solution of this model
+
+  /// The file that pass 1 wrote last, while it has not been written over, and the values at which
+  /// that pass held the perturbation variables. The file itself does not keep them.
+  std::string pass1_file;
+  std::vector<Real> pass1_perturbations;
 
   /// The belief states, counted from 1. A model without dummy variables has one, with no values.
   SimpleVector<BeliefPattern> beliefs;

@@ -82,13 +82,20 @@ bool PerModel::load_known_derivatives(DerivStore& known) {
     return fail(known_file, " does not fit the model: its order, variables and functions are ",
                 known.order(), ", ", known.nvars(), " and ", known.nfuncs(), ", but pass 1 gives ",
                 nOrder, ", ", nStateVars, " and ", nEndogVars, '.');
-  return check_expansion_point(known, known_file);
+  // The perturbation variables belong to the point of pass 1 too, but only this run knows them.
+  const bool from_pass1 = known.nvars() == nStateVars && known_file == pass1_file;
+  return check_expansion_point(known, known_file,
+                               from_pass1 ? pass1_perturbations : std::span<const Real>());
 }
 
-bool PerModel::check_expansion_point(const DerivStore& store, const std::string& file) const {
+/// Whether the variables are at the point of `store`, followed by the values `held`, to the
+/// rounding of the file.
+bool PerModel::check_expansion_point(const DerivStore& store, const std::string& file,
+                                     std::span<const Real> held) const {
   const Real rounding = relative_rounding(store);
-  for (unsigned i = 1; i <= store.nvars(); ++i) {
-    const Real stored = store.xstar()[i];
+  const unsigned nstored = store.nvars();
+  for (unsigned i = 1; i <= nstored + held.size(); ++i) {
+    const Real stored = i <= nstored ? store.xstar()[i] : held[i - nstored - 1];
     if (!(std::abs(x[i]->value - stored) <= rounding * std::abs(stored)))
       return fail(file, " has its expansion point at ", x[i], " = ", stored, ", but ", x[i],
                   " is now ", x[i]->value,

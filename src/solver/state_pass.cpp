@@ -41,7 +41,11 @@ bool PerModel::compute_state_derivatives() {
 
   dmu.m_known_orders = nOrder + 1;
   ready = nPertVars == 0;
-  return write_derivatives();
+  if (!write_derivatives()) return false;
+  pass1_file = deriv_file;
+  pass1_perturbations.resize(pert.size());
+  std::ranges::transform(pert, pass1_perturbations.begin(), [](const Expr& e) { return e->value; });
+  return true;
 }
 
 void PerModel::init_steady_state() {
