@@ -95,9 +95,9 @@ bool PerModel::read_derivatives() {
 
 bool PerModel::load_derivatives() {
   say("Load derivatives from file....");
-  ready = false;
-  if (!read_derivatives()) return fail("Load derivatives failed!");
+  // Until a number has been read, the solution in memory stays.
   if (!check_belief_capacity()) return false;
+  if (!read_derivatives()) return fail("Load derivatives failed!");
 
   const auto nstates = static_cast<std::size_t>(count_belief_states());
   ready =

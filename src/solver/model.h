@@ -178,7 +178,7 @@ class PerModel {
                                            std::span<const Real> held = {}) const;
   [[nodiscard]] bool load_for_pert_pass(DerivStore& store, const std::string& file);
   [[nodiscard]] bool load_known_derivatives(DerivStore& known);
-  [[nodiscard]] bool start_pert_pass();
+  [[nodiscard]] bool start_pert_pass(const std::function<bool()>& read_more = {});
   void copy_known_derivatives(const DerivStore& known);
   void make_placeholders(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                          const Arguments& args, SimpleVector<FakeInfo>& records) const;
@@ -191,7 +191,8 @@ class PerModel {
   [[nodiscard]] bool compute_pert_derivatives();
 
   // coefficient_files.cpp
-  [[nodiscard]] bool start_from_lower_orders(const std::string& lower_file, unsigned equation);
+  [[nodiscard]] bool start_from_lower_orders(const std::string& lower_file, unsigned equation,
+                                             const std::function<bool()>& read_more = {});
   void compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs);
 
   // step.cpp

@@ -45,9 +45,10 @@ bool PerModel::check_pert_pass() const {
   return pert_unknowns(nOrder).check_size();
 }
 
-/// Shapes the store for pass 2 and fills in what is known. False if there is nothing to do, or no
-/// way to do it.
-bool PerModel::start_pert_pass() {
+/// Shapes the store for pass 2 and fills in what is known, once `read_more`, if given, has read
+/// what else the caller needs. False if there is nothing to do, or no way to do it; then the
+/// solution is as it was.
+bool PerModel::start_pert_pass(const std::function<bool()>& read_more) {
   if (nPertVars == 0) return fail("No perturbation variable, nothing to compute.");
   say("nPertVars: ", nPertVars, ", nStateVars: ", nStateVars, ", nTotalVars: ", nStateVars1);
   set_arguments(pert);
@@ -55,6 +56,7 @@ bool PerModel::start_pert_pass() {
   DerivStore known(0, 0, nEndogVars);
   std::ranges::transform(endog, known.values().begin(), get_value);
   if (nStateVars > 0 && !load_known_derivatives(known)) return false;
+  if (read_more && !read_more()) return false;
 
   ready = false;
   make_belief_states();
@@ -66,7 +68,6 @@ bool PerModel::start_pert_pass() {
 
 bool PerModel::load_for_pert_pass(DerivStore& store, const std::string& file) {
   if (load_derivative_file(store, file)) return true;
-  ready = false;
   say("Load derivatives failed!");
   return fail("derivatives for perturbation variables not computed!");
 }

@@ -120,6 +120,25 @@ TEST_F(FailedSolve, PassTwoAloneRefusesPassOnesFileOnceAPerturbationVariableHasM
   }
 }
 
+TEST_F(FailedSolve, KeepsTheSolutionInMemoryUntilItHasReadANumber) {
+  write_file("headless", "0 2 1 0 0 0");
+  write_file("pass1", "2 1 1  0 0 4 4");
+  const std::string setup = tiny + R"(set output_file precision 3; solve;)";
+  const std::string use = "set random_data uniform(0, 1, 1); test y start x, sigma = 1, 0.1;";
+  // Were the solution dropped, the test would load the file again, and round it.
+  const std::string wanted = run_after(setup, use);
+  ASSERT_THAT(wanted, Not(HasSubstr("Load")));
+  for (const char* failure : {
+           R"(solve euler = 1, deriv = "typo.d";)",
+           R"(solve euler = 1, deriv = "pass1";)",
+           R"(solve deriv = "tiny.d", input = "typo.d";)",
+           R"(set input_data deriv_data "typo.d"; solve pass = 2;)",
+           R"(set deriv_data "typo.d"; load;)",
+           R"(set deriv_data "headless"; load;)",
+       })
+    EXPECT_EQ(run_after(setup + failure, use), wanted) << failure;
+}
+
 TEST_F(FailedSolve, TheExpansionPointMayDifferOnlyByTheRoundingOfTheFile) {
   const std::string solved = declare("growth") + "set output_file precision 7; solve;";
   EXPECT_THAT(run_after(solved, "solve;"), HasSubstr("Done with computing 5"));
