@@ -47,6 +47,21 @@ void PerModel::bind_next_state() const {
   for (unsigned i = 1; i <= nStateVars; ++i) set_definition(x1[i], hold(transex[i]));
 }
 
+/// Makes the agent variable stand for the equation's agent index, or for itself if it has none.
+void PerModel::bind_agent(const Equation& equation) const {
+  if (!agent.null()) set_definition(agent, equation.agent);
+}
+
+/// Calls `visit` with the number of each Euler equation while the agent variable stands for that
+/// equation's index, and frees the agent variable after.
+void PerModel::for_each_euler_equation(const std::function<void(unsigned)>& visit) const {
+  for (unsigned i = 1; i <= nEndogVars; ++i) {
+    bind_agent(euler[i - 1]);
+    visit(i);
+  }
+  if (!agent.null()) set_definition(agent, Expr());
+}
+
 /// Writes the equations in terms of the nodes of `mu` and `mu1`. The t+1 states stay symbols there,
 /// and are bound to their transitions only afterwards.
 void PerModel::expand_in_policies(SymbolicDerivs::Block& block) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 
 #include "solver/bindings.h"
 #include "solver/model.h"
@@ -50,20 +51,25 @@ void copy_lower_orders(DerivStore& store, const DerivStore& lower) {
 }  // namespace
 
 /// Starts pass 2 with the orders below the top taken from a file. `equation` is 0 if all are meant.
-bool PerModel::start_from_lower_orders(const std::string& lower_file, unsigned equation) {
+/// Every file is read, with `read_more`, before the solution in memory is given up.
+bool PerModel::start_from_lower_orders(const std::string& lower_file, unsigned equation,
+                                       const std::function<bool()>& read_more) {
   if (nOrder < 2) return fail("Coefficient files need a model of order 2 or more.");
   if (!check_pert_pass()) return false;
   say("Computing coefficients for pert. variables....");
   say("Order = ", nOrder, equation != 0 ? ", equation # = " + std::to_string(equation) : "");
-  if (!start_pert_pass()) return false;
 
-  say("Load lower order derivatives....");
   DerivStore lower;
-  if (!load_for_pert_pass(lower, lower_file)) return false;
-  if (lower.order() < nOrder - 1 || lower.order() > nOrder || lower.nvars() != dmu.nvars() ||
-      lower.nfuncs() != dmu.nfuncs())
-    return fail("Derivatives not match");
-  if (!check_expansion_point(lower, lower_file)) return false;
+  const auto read_lower = [&] {
+    say("Load lower order derivatives....");
+    if (!load_for_pert_pass(lower, lower_file)) return false;
+    const Unknowns top = pert_unknowns(nOrder);
+    if (lower.order() < nOrder - 1 || lower.order() > nOrder || lower.nvars() != top.nvars ||
+        lower.nfuncs() != top.nfuncs)
+      return fail("Derivatives not match");
+    return check_expansion_point(lower, lower_file) && (!read_more || read_more());
+  };
+  if (!start_pert_pass(read_lower)) return false;
   copy_lower_orders(dmu, lower);
   return all_finite(dmu.values()) || pert_unknowns(nOrder).give_up(not_finite);
 }
@@ -115,10 +121,13 @@ void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& deri
 
 void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
                                        const std::string& lower_file) {
-  if (!start_from_lower_orders(lower_file, 0)) return;
-  print_pert_heading(nOrder);
-  LinearSystem system(pert_unknowns(nOrder));
-  if (read_coefficient_files(system.A, system.B, files) && system.solve_into(dmu))
+  std::optional<LinearSystem> system;
+  const auto read_rows = [&] {
+    print_pert_heading(nOrder);
+    system.emplace(pert_unknowns(nOrder));
+    return read_coefficient_files(system->A, system->B, files);
+  };
+  if (start_from_lower_orders(lower_file, 0, read_rows) && system->solve_into(dmu))
     finish_pert_pass();
 }
 

@@ -28,6 +28,7 @@ void PerModel::init(std::string model_name, unsigned order, unsigned nendog, uns
   nPertVars = npert;
   nStateVars1 = nstate + npert;
   ready = false;
+  pass1_file.clear();
   KESTRUM_ASSERT(nOrder != 0 && nEndogVars != 0 && nStateVars1 != 0);
 }
 
@@ -81,7 +82,11 @@ const std::string& PerModel::derivative_file_name() {
   return deriv_file;
 }
 
-bool PerModel::write_derivatives() { return write_derivative_file(dmu, derivative_file_name()); }
+bool PerModel::write_derivatives() {
+  const std::string& file = derivative_file_name();
+  if (file == pass1_file) pass1_file.clear();  // what pass 1 wrote there is gone
+  return write_derivative_file(dmu, file);
+}
 
 bool PerModel::read_derivatives() {
   if (is_output_file(derivative_file_name())) return fail(deriv_file, output_file_unreadable);
@@ -92,9 +97,9 @@ bool PerModel::read_derivatives() {
 
 bool PerModel::load_derivatives() {
   say("Load derivatives from file....");
-  ready = false;
-  if (!read_derivatives()) return fail("Load derivatives failed!");
+  // Until a number has been read, the solution in memory stays.
   if (!check_belief_capacity()) return false;
+  if (!read_derivatives()) return fail("Load derivatives failed!");
 
   const auto nstates = static_cast<std::size_t>(count_belief_states());
   ready =

@@ -133,6 +133,8 @@ class PerModel {
   void expand_transitions();
   void expand_equations(SymbolicDerivs::Block& block) const;
   void bind_next_state() const;
+  void bind_agent(const Equation& equation) const;
+  void for_each_euler_equation(const std::function<void(unsigned)>& visit) const;
   void expand_in_policies(SymbolicDerivs::Block& block);
   void set_random_flags() const;
   void clear_random_flags() const;
@@ -175,15 +177,15 @@ class PerModel {
   // pert_pass.cpp
   Unknowns pert_unknowns(unsigned order) const;
   [[nodiscard]] bool check_pert_pass() const;
-  [[nodiscard]] bool check_expansion_point(const DerivStore& store, const std::string& file) const;
+  [[nodiscard]] bool check_expansion_point(const DerivStore& store, const std::string& file,
+                                           std::span<const Real> held = {}) const;
   [[nodiscard]] bool load_for_pert_pass(DerivStore& store, const std::string& file);
   [[nodiscard]] bool load_known_derivatives(DerivStore& known);
-  [[nodiscard]] bool start_pert_pass();
+  [[nodiscard]] bool start_pert_pass(const std::function<bool()>& read_more = {});
   void copy_known_derivatives(const DerivStore& known);
   void make_placeholders(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                          const Arguments& args, SimpleVector<FakeInfo>& records) const;
   SymbolicDerivs setup_pert_derivatives();
-  void bind_agent(const Equation& equation) const;
   [[nodiscard]] bool check_pert_values(const SymbolicDerivs& derivs);
   void print_pert_heading(unsigned order) const;
   void form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowSink& sink);
@@ -192,7 +194,8 @@ class PerModel {
   [[nodiscard]] bool compute_pert_derivatives();
 
   // coefficient_files.cpp
-  [[nodiscard]] bool start_from_lower_orders(const std::string& lower_file, unsigned equation);
+  [[nodiscard]] bool start_from_lower_orders(const std::string& lower_file, unsigned equation,
+                                             const std::function<bool()>& read_more = {});
   void compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs);
 
   // step.cpp
@@ -214,6 +217,11 @@ class PerModel {
   /// and it has one set of policy functions for each belief state.
   DerivStore dmu;
   bool ready = false;  ///< `dmu` is the complete solution of this model
+
+  /// The file that pass 1 wrote last, while it has not been written over, and the values at which
+  /// that pass held the perturbation variables. The file itself does not keep them.
+  std::string pass1_file;
+  std::vector<Real> pass1_perturbations;
 
   /// The belief states, counted from 1. A model without dummy variables has one, with no values.
   SimpleVector<BeliefPattern> beliefs;

@@ -45,9 +45,10 @@ bool PerModel::check_pert_pass() const {
   return pert_unknowns(nOrder).check_size();
 }
 
-/// Shapes the store for pass 2 and fills in what is known. False if there is nothing to do, or no
-/// way to do it.
-bool PerModel::start_pert_pass() {
+/// Shapes the store for pass 2 and fills in what is known, once `read_more`, if given, has read
+/// what else the caller needs. False if there is nothing to do, or no way to do it; then the
+/// solution is as it was.
+bool PerModel::start_pert_pass(const std::function<bool()>& read_more) {
   if (nPertVars == 0) return fail("No perturbation variable, nothing to compute.");
   say("nPertVars: ", nPertVars, ", nStateVars: ", nStateVars, ", nTotalVars: ", nStateVars1);
   set_arguments(pert);
@@ -55,6 +56,7 @@ bool PerModel::start_pert_pass() {
   DerivStore known(0, 0, nEndogVars);
   std::ranges::transform(endog, known.values().begin(), get_value);
   if (nStateVars > 0 && !load_known_derivatives(known)) return false;
+  if (read_more && !read_more()) return false;
 
   ready = false;
   make_belief_states();
@@ -66,7 +68,6 @@ bool PerModel::start_pert_pass() {
 
 bool PerModel::load_for_pert_pass(DerivStore& store, const std::string& file) {
   if (load_derivative_file(store, file)) return true;
-  ready = false;
   say("Load derivatives failed!");
   return fail("derivatives for perturbation variables not computed!");
 }
@@ -82,13 +83,20 @@ bool PerModel::load_known_derivatives(DerivStore& known) {
     return fail(known_file, " does not fit the model: its order, variables and functions are ",
                 known.order(), ", ", known.nvars(), " and ", known.nfuncs(), ", but pass 1 gives ",
                 nOrder, ", ", nStateVars, " and ", nEndogVars, '.');
-  return check_expansion_point(known, known_file);
+  // The perturbation variables belong to the point of pass 1 too, but only this run knows them.
+  const bool from_pass1 = known.nvars() == nStateVars && known_file == pass1_file;
+  return check_expansion_point(known, known_file,
+                               from_pass1 ? pass1_perturbations : std::span<const Real>());
 }
 
-bool PerModel::check_expansion_point(const DerivStore& store, const std::string& file) const {
+/// Whether the variables are at the point of `store`, followed by the values `held`, to the
+/// rounding of the file.
+bool PerModel::check_expansion_point(const DerivStore& store, const std::string& file,
+                                     std::span<const Real> held) const {
   const Real rounding = relative_rounding(store);
-  for (unsigned i = 1; i <= store.nvars(); ++i) {
-    const Real stored = store.xstar()[i];
+  const unsigned nstored = store.nvars();
+  for (unsigned i = 1; i <= nstored + held.size(); ++i) {
+    const Real stored = i <= nstored ? store.xstar()[i] : held[i - nstored - 1];
     if (!(std::abs(x[i]->value - stored) <= rounding * std::abs(stored)))
       return fail(file, " has its expansion point at ", x[i], " = ", stored, ", but ", x[i],
                   " is now ", x[i]->value,
@@ -127,10 +135,6 @@ SymbolicDerivs PerModel::setup_pert_derivatives() {
   SymbolicDerivs derivs(nOrder, nStateVars1, nEndogVars);
   expand_in_policies(derivs.values());
   return derivs;
-}
-
-void PerModel::bind_agent(const Equation& equation) const {
-  if (!agent.null()) set_definition(agent, equation.agent);
 }
 
 /// An equation can have finite derivatives where it has no value itself.

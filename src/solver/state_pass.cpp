@@ -3,6 +3,7 @@
 
 #include <iomanip>
 #include <iostream>
+#include <optional>
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
@@ -40,7 +41,11 @@ bool PerModel::compute_state_derivatives() {
 
   dmu.m_known_orders = nOrder + 1;
   ready = nPertVars == 0;
-  return write_derivatives();
+  if (!write_derivatives()) return false;
+  pass1_file = deriv_file;
+  pass1_perturbations.resize(pert.size());
+  std::ranges::transform(pert, pass1_perturbations.begin(), [](const Expr& e) { return e->value; });
+  return true;
 }
 
 void PerModel::init_steady_state() {
@@ -61,7 +66,7 @@ bool PerModel::linearise(Matrix& A, Matrix& B) {
     equations[nEndogVars + k] = subtract(x1[k], transex[k]);
 
   bool finite = all_finite(dmu.xstar()) && all_finite(dmu.values());
-  for (unsigned row = 1; row <= equations.size(); ++row) {
+  const auto fill_row = [&](unsigned row) {
     const Expr& equation = equations[row];
     finite = finite && std::isfinite(current_value(equation));  // log(-1) has a finite slope
     for (unsigned col = 1; col <= equations.size(); ++col) {
@@ -71,7 +76,9 @@ bool PerModel::linearise(Matrix& A, Matrix& B) {
       A(row, col) = -current_value(equation.derivative(now));
       B(row, col) = current_value(equation.derivative(next));
     }
-  }
+  };
+  for_each_euler_equation(fill_row);
+  for (unsigned row = nEndogVars + 1; row <= equations.size(); ++row) fill_row(row);
   return finite && all_finite(A) && all_finite(B);
 }
 
@@ -119,10 +126,10 @@ void PerModel::make_policy_functions(SimpleVector<Expr>& nodes, std::span<const 
 void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
   say("setup first-order derivatives of Euler equations");
   const auto differentiate = [&](const MultiIndex& index, auto& parent, auto& block) {
-    for (unsigned i = 1; i <= nEndogVars; ++i) {
+    for_each_euler_equation([&](unsigned i) {
       block[i] = parent[i].derivative(x[index.last()]);
       say(current_value(block[i]), " = F", i, index);
-    }
+    });
   };
   for_each_block(state_unknowns(1), derivs, differentiate);
   std::cout << '\n';
@@ -136,13 +143,15 @@ bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
 
   unsigned row = 0;
   for_each_block(system.unknowns, derivs, [&](const MultiIndex& index, auto& parent, auto& block) {
-    const Sweep sweep;  // the equations have many factors in common
-    for (unsigned i = 1; i <= nEndogVars; ++i) {
+    // The equations have many factors in common, but their agents may see them differently.
+    std::optional<Sweep> sweep;
+    if (agent.null()) sweep.emplace();
+    for_each_euler_equation([&](unsigned i) {
       const Expr derivative = parent[i].derivative(x[index.last()]);
       if (order < nOrder) block[i] = derivative;
       system.set_row(++row, derivative.expectation());
       print_row_progress(index, i, row);
-    }
+    });
   });
   return system.solve_into(dmu);
 }

@@ -98,6 +98,47 @@ TEST_F(FailedSolve, PassTwoAloneRefusesAFileThatIsNotThisModels) {
   EXPECT_FALSE(exists("tiny.d"));
 }
 
+TEST_F(FailedSolve, PassTwoAloneRefusesPassOnesFileOnceAPerturbationVariableHasMoved) {
+  const std::string setup = replaced(tiny, "sigma = 0", "sigma = 0.25") +
+                            R"(set input_data deriv_data "tiny.d"; solve pass = 1;)";
+  const std::string moved =
+      "tiny.d has its expansion point at sigma = 0.25, but sigma is now 0.26. Go back to "
+      "that point, or run pass 1 at a new steady state.\n";
+  const std::string solved = "Done with computing 2-order derivatives.\nTime use = ";
+  const Case cases[] = {
+      {"start sigma = 0.26; solve pass = 2;", moved},
+      // Pass 2 wrote another file, and that of pass 1 is still there.
+      {R"(set deriv_data "other"; solve pass = 2; start sigma = 0.26; solve pass = 2;)", moved},
+      // The file holds only round numbers, and so is taken to be rounded to three digits.
+      {"start sigma = 0.2501; solve pass = 2;", solved},
+  };
+  for (const auto& [statements, message] : cases) {
+    remove_file("other");
+    const std::string output = run_after(setup, statements);
+    EXPECT_THAT(output, HasSubstr(message)) << statements;
+    EXPECT_THAT(read_file("tiny.d"), StartsWith(message == moved ? "2 1 1\n" : "2 2 1\n"));
+  }
+}
+
+TEST_F(FailedSolve, KeepsTheSolutionInMemoryUntilItHasReadANumber) {
+  write_file("headless", "0 2 1 0 0 0");
+  write_file("pass1", "2 1 1  0 0 4 4");
+  const std::string setup = tiny + R"(set output_file precision 3; solve;)";
+  const std::string use = "set random_data uniform(0, 1, 1); test y start x, sigma = 1, 0.1;";
+  // Were the solution dropped, the test would load the file again, and round it.
+  const std::string wanted = run_after(setup, use);
+  ASSERT_THAT(wanted, Not(HasSubstr("Load")));
+  for (const char* failure : {
+           R"(solve euler = 1, deriv = "typo.d";)",
+           R"(solve euler = 1, deriv = "pass1";)",
+           R"(solve deriv = "tiny.d", input = "typo.d";)",
+           R"(set input_data deriv_data "typo.d"; solve pass = 2;)",
+           R"(set deriv_data "typo.d"; load;)",
+           R"(set deriv_data "headless"; load;)",
+       })
+    EXPECT_EQ(run_after(setup + failure, use), wanted) << failure;
+}
+
 TEST_F(FailedSolve, TheExpansionPointMayDifferOnlyByTheRoundingOfTheFile) {
   const std::string solved = declare("growth") + "set output_file precision 7; solve;";
   EXPECT_THAT(run_after(solved, "solve;"), HasSubstr("Done with computing 5"));

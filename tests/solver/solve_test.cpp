@@ -166,6 +166,29 @@ TEST_F(Solve, AProbabilityWeighsByItsValueAtTheTimeOfTheSolve) {
   EXPECT_LT(relative_error(numbers_of("regimes.d"), known_solution("regimes")), 1e-9);
 }
 
+TEST_F(Solve, EachEquationSeesItsOwnAgentAtEveryOrder) {
+  const std::string model = R"(model name = "m", order = 2, state = 1, endog = 2, pert = 1;
+    var sigma = 0; state (k, k1) = 0; endog (a, a1) = 0, (b, b1) = 0; agent who; pert sigma;
+    P = [1, 0; 0, 1]; trans k1 = 0.5*k; set output_file precision 17;)";
+  const struct {
+    std::string equations;
+    Numbers slopes;  // by k, sigma, k k, k sigma and sigma sigma
+  } cases[] = {
+      {"euler (a = who*k + k^2, P, 1), (b = who*k + k^2 + sigma, P, 2);",
+       {1, 2, 0, 1, 2, 2, 0, 0, 0, 0}},
+      {"euler (a = who*(k + k^2), P, 1), (b = who*(k + k^2 + sigma*k), P, 2);",
+       {1, 2, 0, 0, 2, 4, 0, 2, 0, 0}},
+  };
+  for (const auto& [equations, slopes] : cases) {
+    Numbers wanted{2, 2, 2, 0, 0, 0, 0};
+    wanted.insert(wanted.end(), slopes.begin(), slopes.end());
+    for (const char* before : {"", "start who = 7;"}) {
+      run(model + equations + before + "solve;");
+      EXPECT_THAT(numbers_of("m.d"), Near(wanted, 1e-12)) << equations << before;
+    }
+  }
+}
+
 TEST_F(Solve, BeliefStatesRunFromAllOnesToAllZeros) {
   run(R"(model name = "m", order = 1, endog = 1, pert = 1;
     var t = 0; pert t; endog y = 0; discrete (a, a1), (b, b1); discrete (c, c1);
