@@ -133,6 +133,9 @@ class PerModel {
 
   // dependencies.cpp
   std::vector<unsigned> transition_order() const;
+  /// Whether every atom can be taken as one number in pass 2: it depends on no variable that the
+  /// pass differentiates by, nor on a policy. Says which one it depends on if not.
+  [[nodiscard]] bool check_atoms() const;
 
   // bindings.cpp
   void set_arguments(std::span<const Expr> perturbations);

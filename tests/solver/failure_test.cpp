@@ -220,6 +220,38 @@ TEST_F(FailedSolve, AnIncompleteModelFailsTheCheck) {
     EXPECT_EQ(run(input + "solve;"), message + "\nCheck model failed.\n");
 }
 
+TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
+  const std::string model = R"(model name = "m", order = 2, state = 1, endog = 1, pert = 1;
+    var s = 0, e = [0, 1]; param beta = 0.9; pert s; random e; state (k, k1) = 0;
+    discrete (d, d1); agent who; P = [0.5, 0.5; 0.5, 0.5]; trans k1 = k/2;)";
+  const std::string endog = "endog (c, c1) = 0;";
+  const std::string euler = "euler (c = mood, P);";
+  const auto refused = [](const std::string& kind, const std::string& variable) {
+    return "The atom mood depends on the " + kind + " variable " + variable +
+           ", but pass 2 takes an atom as one number and never differentiates it.\n"
+           "Check model failed.\n";
+  };
+  const Case cases[] = {
+      {endog + "mood = k + s + d; atom mood;" + euler, refused("state", "k")},
+      {endog + "q = 2*k1; mood = d + q; atom mood;" + euler, refused("state", "k1")},
+      {endog + "mood = d - c1; atom mood;" + euler, refused("endogenous", "c1")},
+      {"var c = 0, c1 = 0; mood = c + d; atom mood; endog (c, c1);" + euler,
+       refused("endogenous", "c")},
+      {endog + "mood = s*who; atom mood;" + euler, refused("perturbation", "s")},
+      // In an Euler equation the agent variable stands for the equation's index.
+      {endog + "mood = d*who; atom mood; euler (c = mood, P, 1 + k);", refused("state", "k")},
+  };
+  for (const auto& [input, message] : cases) EXPECT_EQ(run(model + input + "solve;"), message);
+  EXPECT_FALSE(exists("m.d"));
+
+  EXPECT_THAT(run(model + endog + "mood = (2 - who)*d + beta + e; atom mood;" + euler + "solve;"),
+              HasSubstr("Done with computing 2-order derivatives."));
+  // Without perturbation variables there is no pass 2, and pass 1 differentiates the atom.
+  run(R"(model name = "m", order = 2, state = 1, endog = 1; state (k, k1) = 0; endog (c, c1) = 0;
+         trans k1 = k/2; mood = k + k^2; atom mood; euler c = mood; solve;)");
+  EXPECT_THAT(numbers_of("m.d"), Near({2, 1, 1, 0, 0, 1, 2}, 1e-12));
+}
+
 using DataFile = SolverTest;
 
 TEST_F(DataFile, OneThatIsDamagedIsRefused) {
