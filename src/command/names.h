@@ -43,6 +43,10 @@ Expr find_variable(const NamedExpr& name);
 /// namesake that belongs to the model.
 Expr resolve_variable(const Expr& e);
 
+/// Whether a value given to `e` is its own: `e` resolves to a variable that stands for no
+/// expression, as an atom does.
+bool holds_value(const Expr& e);
+
 void clear_symbol(const NamedExpr& name);
 
 /// Whether `e` is built from other expressions, and so may be given a display name by a definition.
