@@ -69,7 +69,7 @@ std::string PerModel::circular_definition(const Expr& symbol) const {
 }
 
 bool PerModel::check_atoms() const {
-  if (nPertVars == 0) return true;  // pass 1 differentiates atoms like any formula
+  if (nPertVars == 0 || atom.empty()) return true;  // pass 1 differentiates atoms as formulas
   // In an Euler equation the agent variable stands for the equation's agent index.
   NodeSet indices;
   for (const Equation& equation : euler) indices.merge(reachable_nodes(equation.agent));
