@@ -43,8 +43,8 @@ Expr find_variable(const NamedExpr& name);
 /// namesake that belongs to the model.
 Expr resolve_variable(const Expr& e);
 
-/// Whether a value given to `e` is its own: `e` resolves to a variable that stands for no
-/// expression, as an atom does.
+/// Whether `e` resolves to a variable that holds a value of its own. An atom does not: it stands
+/// for its expression.
 bool holds_value(const Expr& e);
 
 void clear_symbol(const NamedExpr& name);
