@@ -78,6 +78,7 @@ bool define_indicator_pair(const NamedExpr& first, const NamedExpr& second,
 bool set_var_value(const NamedExpr& name, const NamedExpr& value) {
   const Expr variable = find_variable(name);
   if (variable.null()) return false;
+  if (!holds_value(variable)) return refuse(name.name, " is not a variable");
   const std::optional<Real> number = numeric_value(value);
   if (number) resolve_variable(variable)->set_value(*number);
   return number.has_value();

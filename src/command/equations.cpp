@@ -1,7 +1,6 @@
 #include "command/equations.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "command/model_commands.h"
@@ -23,35 +22,12 @@ bool check_no_agents() {
          refuse("You have to specify agent index!");
 }
 
-/// Whether the rows are probability distributions; says which element or row is not.
-bool check_probabilities(const SimpleMatrix<Expr>& matrix, const std::string& name) {
-  bool ok = true;
-  for (unsigned row = 1; row <= matrix.rows(); ++row) {
-    Real sum = 0;
-    for (unsigned col = 1; col <= matrix.cols(); ++col) {
-      const Real p = current_value(matrix(row, col));
-      if (!(p >= -matrix_tolerance)) {
-        ok = refuse("element (", row, ',', col,
-                    std::isnan(p) ? ") is not a number!" : ") is negative!");
-        break;
-      }
-      sum += p;
-    }
-    if (std::abs(sum - 1) > matrix_tolerance)
-      return refuse("matrix ", name, ": row(", row, ") not sum up to 1.");
-  }
-  return ok;
-}
-
 bool check_transition_matrix(const NamedExpr& operand) {
   const SimpleMatrix<Expr>* matrix = matrix_of(operand.e);
   if (matrix == nullptr && !operand.e.null() && operand.e->name != nullptr)
     return refuse(operand.e->name, " is not a matrix!");
   if (matrix == nullptr) return refuse(operand.e, " is not a matrix!");
-  if (matrix->rows() != matrix->cols())
-    return refuse("matrix ", operand.name, " not square. rows:", matrix->rows(),
-                  ", cols:", matrix->cols());
-  return check_probabilities(*matrix, operand.name) || refuse(*matrix, '\n');
+  return zel::check_transition_matrix(*matrix, operand.name, true);
 }
 
 bool check_not_circular(const Expr& symbol) {
@@ -76,11 +52,11 @@ bool room_for_euler_matrix() {
                               refuse("Transition matrices and Euler equations not match!"));
 }
 
-bool append_euler(const NamedExpr& left, const NamedExpr& right, Expr matrix = {},
+bool append_euler(const NamedExpr& left, const NamedExpr& right, const NamedExpr& matrix = {},
                   Expr index = {}) {
   NamedExpr equation;
   if (!make_equation(left, right, equation)) return false;
-  current_model->euler.push_back({equation.e, std::move(matrix), std::move(index)});
+  current_model->euler.push_back({equation.e, matrix.e, std::move(index), matrix.name});
   return true;
 }
 
@@ -89,10 +65,15 @@ bool room_for_test_matrix() {
                              refuse("Transition matrices and equations not match!"));
 }
 
-bool append_test(const NamedExpr& equation, Expr matrix, Expr index = {}) {
+bool append_test(const NamedExpr& equation, const NamedExpr& matrix, Expr index = {}) {
   if (!require_scalar(equation)) return false;
-  current_model->eqtest.push_back({equation.e, std::move(matrix), std::move(index)});
+  current_model->eqtest.push_back({equation.e, matrix.e, std::move(index), matrix.name});
   return true;
+}
+
+/// The matrix that simulations draw from, as an operand.
+NamedExpr simulation_matrix() {
+  return {current_model->discrete_trans_name, current_model->discrete_trans};
 }
 
 }  // namespace
@@ -131,7 +112,7 @@ bool add_euler(const NamedExpr& left, const NamedExpr& right) {
 
 bool add_euler_matrix(const NamedExpr& left, const NamedExpr& right, const NamedExpr& matrix) {
   return room_for_euler_matrix() && check_no_agents() && check_transition_matrix(matrix) &&
-         append_euler(left, right, matrix.e);
+         append_euler(left, right, matrix);
 }
 
 bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const NamedExpr& matrix,
@@ -140,7 +121,7 @@ bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const
   if (!all_have(current_model->euler, &Equation::agent))
     return refuse("Agent indices and Euler equations not matched!");
   if (!check_transition_matrix(matrix) || !check_agent_index(index) ||
-      !append_euler(left, right, matrix.e, index.e))
+      !append_euler(left, right, matrix, index.e))
     return false;
   // The index may also reach the agent variable through a transition.
   if (check_not_circular(current_model->agent)) return true;
@@ -151,16 +132,17 @@ bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const
 bool set_discrete_trans(const NamedExpr& matrix) {
   if (!require_model() || !check_transition_matrix(matrix)) return false;
   current_model->discrete_trans = matrix.e;
+  current_model->discrete_trans_name = matrix.name;
   return true;
 }
 
 bool add_test_equation(const NamedExpr& equation) {
-  return require_model() && append_test(equation, current_model->discrete_trans);
+  return require_model() && append_test(equation, simulation_matrix());
 }
 
 bool add_test_equation_matrix(const NamedExpr& equation, const NamedExpr& matrix) {
   return room_for_test_matrix() && check_no_agents() && check_transition_matrix(matrix) &&
-         append_test(equation, matrix.e);
+         append_test(equation, matrix);
 }
 
 bool add_test_equation_agent(const NamedExpr& equation, const NamedExpr& matrix,
@@ -169,13 +151,16 @@ bool add_test_equation_agent(const NamedExpr& equation, const NamedExpr& matrix,
   if (!all_have(current_model->eqtest, &Equation::agent))
     return refuse("Agent indices and equations not match!");
   return check_transition_matrix(matrix) && check_agent_index(index) &&
-         append_test(equation, matrix.e, index.e);
+         append_test(equation, matrix, index.e);
 }
 
 void select_all_euler() {
   if (!require_model()) return;
   for (Equation equation : current_model->euler) {
-    if (equation.matrix.null()) equation.matrix = current_model->discrete_trans;
+    if (equation.matrix.null()) {
+      equation.matrix = current_model->discrete_trans;
+      equation.matrix_name = current_model->discrete_trans_name;
+    }
     current_model->eqtest.push_back(std::move(equation));
   }
 }

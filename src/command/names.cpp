@@ -48,6 +48,11 @@ Expr resolve_variable(const Expr& e) {
   return definition.type() == EX_SYMBOL && definition->name == e->name ? definition : e;
 }
 
+bool holds_value(const Expr& e) {
+  const Expr variable = resolve_variable(e);
+  return variable.type() == EX_SYMBOL && !variable.as<ExSymbol>().bound();
+}
+
 void clear_symbol(const NamedExpr& name) {
   symbol_table.erase_key(name);
   expr_table.erase_key(name);

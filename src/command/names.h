@@ -43,6 +43,10 @@ Expr find_variable(const NamedExpr& name);
 /// namesake that belongs to the model.
 Expr resolve_variable(const Expr& e);
 
+/// Whether `e` resolves to a variable that holds a value of its own. An atom does not: it stands
+/// for its expression.
+bool holds_value(const Expr& e);
+
 void clear_symbol(const NamedExpr& name);
 
 /// Whether `e` is built from other expressions, and so may be given a display name by a definition.

@@ -84,7 +84,7 @@ bool make_implicit_functions(const std::string& store_name) {
 
 bool check_start_variables() {
   return std::ranges::all_of(ex_stack, [](const NamedExpr& item) {
-    if (item.e.type() == EX_SYMBOL) return true;
+    if (holds_value(item.e)) return true;
     return item.name.empty() ? refuse(item.e, " is not a variable")
                              : refuse(item.name, " is not a variable");
   });

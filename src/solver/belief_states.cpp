@@ -10,8 +10,48 @@
 #include "solver/model.h"
 #include "solver/nodes/implicit.h"
 #include "support/capacity.h"
+#include "support/input_frame.h"
 
 namespace zel {
+namespace {
+
+/// Says what is wrong with a matrix, after the place of the statement if one is being read.
+template <class... Pieces>
+bool complain(bool in_statement, const Pieces&... pieces) {
+  if (in_statement) print_error_prefix();
+  return fail(pieces...);
+}
+
+/// Whether the rows are probability distributions; says which element or row is not.
+bool check_probabilities(const SimpleMatrix<Expr>& matrix, const std::string& name,
+                         bool in_statement) {
+  bool ok = true;
+  for (unsigned row = 1; row <= matrix.rows(); ++row) {
+    Real sum = 0;
+    for (unsigned col = 1; col <= matrix.cols(); ++col) {
+      const Real p = current_value(matrix(row, col));
+      if (!(p >= -matrix_tolerance)) {
+        ok = complain(in_statement, "element (", row, ',', col,
+                      std::isnan(p) ? ") is not a number!" : ") is negative!");
+        break;
+      }
+      sum += p;
+    }
+    if (std::abs(sum - 1) > matrix_tolerance)
+      return complain(in_statement, "matrix ", name, ": row(", row, ") not sum up to 1.");
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool check_transition_matrix(const SimpleMatrix<Expr>& matrix, const std::string& name,
+                             bool in_statement) {
+  if (matrix.rows() != matrix.cols())
+    return complain(in_statement, "matrix ", name, " not square. rows:", matrix.rows(),
+                    ", cols:", matrix.cols());
+  return check_probabilities(matrix, name, in_statement) || complain(in_statement, matrix, '\n');
+}
 
 Real PerModel::count_belief_states() const { return std::exp2(dummy.size()); }
 
@@ -39,13 +79,27 @@ bool PerModel::check_matrix_size(const Expr& matrix, const std::string& user) co
                                  ", but the model has ", nstates, " belief states.");
 }
 
-/// Whether each equation has the matrix that it needs, if it needs one.
+/// A matrix is checked where it is declared, but the values of its entries may have moved since.
+bool PerModel::check_matrix(const Expr& matrix, const std::string& matrix_name,
+                            const std::string& user) const {
+  return check_matrix_size(matrix, user) &&
+         check_transition_matrix(*matrix_of(matrix), matrix_name, false);
+}
+
+/// Whether each equation has the matrix that it needs, if it needs one. An equation with an agent
+/// index weighs by its matrix where the agent variable has the value of that index.
 bool PerModel::check_matrices(std::span<const Equation> equations, const char* kind) const {
   if (!beliefs_move()) return true;
-  for (std::size_t i = 0; i < equations.size(); ++i)
-    if (!check_matrix_size(equations[i].matrix, kind + (" equation " + std::to_string(i + 1))))
-      return false;
-  return true;
+  const Real idle_agent = get_value(agent);
+  bool ok = true;
+  for (std::size_t i = 0; ok && i < equations.size(); ++i) {
+    const Equation& equation = equations[i];
+    if (!agent.null() && !equation.agent.null()) agent->set_value(current_value(equation.agent));
+    ok = check_matrix(equation.matrix, equation.matrix_name,
+                      kind + (" equation " + std::to_string(i + 1)));
+    if (!agent.null()) agent->set_value(idle_agent);
+  }
+  return ok;
 }
 
 /// The state whose pattern is the current values of `dummies`; 0, with a message, if none is.

@@ -68,6 +68,33 @@ std::string PerModel::circular_definition(const Expr& symbol) const {
          " itself, directly or through other t+1 variables.";
 }
 
+bool PerModel::check_atoms() const {
+  if (nPertVars == 0 || atom.empty()) return true;  // pass 1 differentiates atoms as formulas
+  // In an Euler equation the agent variable stands for the equation's agent index.
+  NodeSet indices;
+  for (const Equation& equation : euler) indices.merge(reachable_nodes(equation.agent));
+  struct Role {
+    const std::vector<Expr>& variables;
+    const char* kind;
+  };
+  const Role roles[] = {{state, "state"},
+                        {state1, "state"},
+                        {endog, "endogenous"},
+                        {endog1, "endogenous"},
+                        {pert, "perturbation"}};
+  for (std::size_t i = 0; i < atom.size(); ++i) {
+    NodeSet read = reachable_nodes(atomex[i]);
+    if (read.contains(agent.node())) read.insert(indices.begin(), indices.end());
+    for (const auto& [variables, kind] : roles)
+      for (const Expr& variable : variables)
+        if (read.contains(variable.node()))
+          return fail("The atom ", atom[i]->name, " depends on the ", kind, " variable ",
+                      variable->name,
+                      ", but pass 2 takes an atom as one number and never differentiates it.");
+  }
+  return true;
+}
+
 std::vector<unsigned> PerModel::transition_order() const {
   DefinitionGraph graph(*this);
   for (unsigned i = 0; i < state1.size(); ++i) graph.visit(i);

@@ -49,6 +49,7 @@ bool PerModel::check() const {
     return false;
   if (std::ranges::any_of(trans, &Expr::null))
     return fail("Less transition functions than required.");
+  if (!check_atoms()) return false;
   if (nStateVars == 0) return true;
   if (!check_count("t+1 endogenous variables", endog1.size(), nEndogVars) ||
       !check_count("t+1 state variables", state1.size(), nStateVars))

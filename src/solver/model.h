@@ -11,17 +11,25 @@
 #include "solver/nodes/recursive.h"
 #include "solver/summary_stats.h"
 #include "solver/taylor/packed_deriv.h"
+#include "support/simple_matrix.h"
 
 namespace zel {
 
 /// How far the probabilities in a row of a transition matrix may be from summing to 1.
 inline constexpr Real matrix_tolerance = 1e-12;
 
+/// Whether `matrix` is square and each of its rows, at the current values, a probability
+/// distribution. If not, says why and shows the matrix; `in_statement` puts the place of the
+/// statement being read before that.
+[[nodiscard]] bool check_transition_matrix(const SimpleMatrix<Expr>& matrix,
+                                           const std::string& name, bool in_statement);
+
 /// An Euler equation or a test equation.
 struct Equation {
-  Expr residual;  ///< the left side minus the right side
-  Expr matrix{};  ///< the probabilities of moving between belief states, if given
-  Expr agent{};   ///< what the agent variable stands for in this equation, if given
+  Expr residual;              ///< the left side minus the right side
+  Expr matrix{};              ///< the probabilities of moving between belief states, if given
+  Expr agent{};               ///< what the agent variable stands for in this equation, if given
+  std::string matrix_name{};  ///< what the matrix was called, for messages
 };
 
 /// The values of the dummy variables in one belief state.
@@ -110,6 +118,7 @@ class PerModel {
   std::vector<Equation> euler;
   std::vector<Equation> eqtest;  ///< the equations of the current test or simulation
   Expr discrete_trans;           ///< the matrix by which belief states really change
+  std::string discrete_trans_name;
 
   SumStat sumstat;  ///< of the last simulation
 
@@ -127,6 +136,9 @@ class PerModel {
 
   // dependencies.cpp
   std::vector<unsigned> transition_order() const;
+  /// Whether every atom can be taken as one number in pass 2: it depends on no variable that the
+  /// pass differentiates by, nor on a policy. Says which one it depends on if not.
+  [[nodiscard]] bool check_atoms() const;
 
   // bindings.cpp
   void set_arguments(std::span<const Expr> perturbations);
@@ -155,6 +167,8 @@ class PerModel {
   [[nodiscard]] bool check_belief_capacity() const;
   void make_belief_states();
   [[nodiscard]] bool check_matrix_size(const Expr& matrix, const std::string& user) const;
+  [[nodiscard]] bool check_matrix(const Expr& matrix, const std::string& matrix_name,
+                                  const std::string& user) const;
   [[nodiscard]] bool check_matrices(std::span<const Equation> equations, const char* kind) const;
   [[nodiscard]] unsigned find_belief_state(std::span<const Expr> dummies) const;
   Real transition_probability(const Expr& matrix, unsigned belief, unsigned next) const;

@@ -41,7 +41,7 @@ void PerModel::simulate(unsigned limit, std::ostream& out) {
   unsigned belief = start_run(out);
   if (belief == 0) return;
   if (!dummy.empty() && !discrete_trans.null() &&
-      !check_matrix_size(discrete_trans, "The simulation"))
+      !check_matrix(discrete_trans, discrete_trans_name, "The simulation"))
     return;
   if (!out) return say("Cannot write simulation output.");
   if (!prepare_random_draws(randvars.size())) return;

@@ -72,6 +72,8 @@ const std::vector<Refusal> refusals = {
     {"start a = 1;", "a is not a variable"},
     {"start e = 1;", "e is not a variable"},
     {"set v = 1;", "v is not a variable"},
+    {fixed + "w = x/2; atom w; start w = 5;", "w is not a variable"},
+    {fixed + "w = x/2; atom w; test w start w = 7;", "w is not a variable"},
 
     // Functions
     {"print g(1);", "g: no such function."},

@@ -173,6 +173,33 @@ TEST_F(FailedSolve, MatricesAndAgentsAreCheckedBeforeAnyWork) {
   });
 }
 
+TEST_F(FailedSolve, EachRunChecksItsMatricesAtTheValuesThatItWeighsBy) {
+  const std::string model = R"(model name = "m", order = 2, state = 1, endog = 1, pert = 1;
+    var t = 0, stay = 0.8; pert t; state (x, x1) = 0; endog (u, u1) = 0; trans x1 = x/2;
+    discrete (d, d1); P = [stay, 0.2; 0.3, 0.7];)";
+  const std::string not_one = "matrix P: row(1) not sum up to 1.\nstay 0.2 \n0.3 0.7 \n\n\n";
+  EXPECT_EQ(run(model + "euler (u = x + t*d1, P); start stay = 1.3; solve;"), not_one);
+  EXPECT_FALSE(exists("m.d"));
+
+  write_file("rows", "");
+  expect_endings(model + "euler (u = x + t*d1, P); set discrete trans P; solve; start stay = 1.3;",
+                 {{"solve pass = 2;", not_one},
+                  {R"(solve euler = 1, deriv = "m.d";)", not_one},
+                  {R"(solve deriv = "m.d", input = "rows";)", not_one},
+                  {"test u;", not_one},
+                  {"test euler start x = 0.1;", not_one},
+                  {"set random_data normal(0, 1, 1); simulate u;", not_one},
+                  {"start stay = -0.2; solve;", "element (1,1) is negative!\n" + not_one}});
+
+  // An equation weighs by its matrix where the agent variable stands for its index.
+  const std::string agents =
+      replaced(model, "P = [stay, 0.2", "agent who; P = [1 - who*stay, who*stay");
+  EXPECT_THAT(run(agents + "euler (u = x + t*d1, P, 2); solve;"),
+              StartsWith("element (1,1) is negative!\nmatrix P: row(1) not sum up to 1.\n"));
+  const std::string solved = run(agents + "euler (u = x + t*d1, P, 1); start who = 5; solve;");
+  EXPECT_THAT(solved, HasSubstr("Done with computing 2-order derivatives."));
+}
+
 TEST_F(FailedSolve, ACircleThatALaterRoleClosesIsFoundBeforeTheRun) {
   EXPECT_EQ(run(R"(model order = 1, state = 1, endog = 1; var y = 0, y1 = 0; state (x, x1) = 0;
                    trans x1 = y1; endog (y, y1); euler y = x; solve;)"),
@@ -232,6 +259,38 @@ TEST_F(FailedSolve, AnIncompleteModelFailsTheCheck) {
   };
   for (const auto& [input, message] : cases)
     EXPECT_EQ(run(input + "solve;"), message + "\nCheck model failed.\n");
+}
+
+TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
+  const std::string model = R"(model name = "m", order = 2, state = 1, endog = 1, pert = 1;
+    var s = 0, e = [0, 1]; param beta = 0.9; pert s; random e; state (k, k1) = 0;
+    discrete (d, d1); agent who; P = [0.5, 0.5; 0.5, 0.5]; trans k1 = k/2;)";
+  const std::string endog = "endog (c, c1) = 0;";
+  const std::string euler = "euler (c = mood, P);";
+  const auto refused = [](const std::string& kind, const std::string& variable) {
+    return "The atom mood depends on the " + kind + " variable " + variable +
+           ", but pass 2 takes an atom as one number and never differentiates it.\n"
+           "Check model failed.\n";
+  };
+  const Case cases[] = {
+      {endog + "mood = k + s + d; atom mood;" + euler, refused("state", "k")},
+      {endog + "q = 2*k1; mood = d + q; atom mood;" + euler, refused("state", "k1")},
+      {endog + "mood = d - c1; atom mood;" + euler, refused("endogenous", "c1")},
+      {"var c = 0, c1 = 0; mood = c + d; atom mood; endog (c, c1);" + euler,
+       refused("endogenous", "c")},
+      {endog + "mood = s*who; atom mood;" + euler, refused("perturbation", "s")},
+      // In an Euler equation the agent variable stands for the equation's index.
+      {endog + "mood = d*who; atom mood; euler (c = mood, P, 1 + k);", refused("state", "k")},
+  };
+  for (const auto& [input, message] : cases) EXPECT_EQ(run(model + input + "solve;"), message);
+  EXPECT_FALSE(exists("m.d"));
+
+  EXPECT_THAT(run(model + endog + "mood = (2 - who)*d + beta + e; atom mood;" + euler + "solve;"),
+              HasSubstr("Done with computing 2-order derivatives."));
+  // Without perturbation variables there is no pass 2, and pass 1 differentiates the atom.
+  run(R"(model name = "m", order = 2, state = 1, endog = 1; state (k, k1) = 0; endog (c, c1) = 0;
+         trans k1 = k/2; mood = k + k^2; atom mood; euler c = mood; solve;)");
+  EXPECT_THAT(numbers_of("m.d"), Near({2, 1, 1, 0, 0, 1, 2}, 1e-12));
 }
 
 using DataFile = SolverTest;

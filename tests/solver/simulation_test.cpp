@@ -61,12 +61,13 @@ TEST_F(Simulation, DrawsTheBeliefStatesFromTheMatrix) {
 }
 
 TEST_F(Simulation, ADrawAtEitherEndOfARowFindsAPossibleState) {
+  // The second row sums to 1 where the run starts, and to p once x1 = t*d1 is 1.
   const std::string setup = switching +
-                            "var p = 1; Q = [0, 1; p, 0]; set discrete trans Q;"
-                            "set simu_limit 1;";
+                            "var p = 0.2922947891732; Q = [0, 1; 1 - (1 - p)*x1, 0];"
+                            "set discrete trans Q; set simu_limit 1;";
   // The first draws of these seeds are 0 and 0.292294789173709.
   EXPECT_THAT(results(setup, "set seed 4232487777; start d = 1; simulate d1;"), Near({0}, 0));
-  EXPECT_THAT(results(setup, "set seed -1; start p = 0.2922947891732; simulate d1;"), Near({1}, 0));
+  EXPECT_THAT(results(setup, "set seed -1; start d1 = 1; simulate d1;"), Near({1}, 0));
 }
 
 TEST_F(Simulation, WithoutAMatrixTheNextDummiesStayAndChooseThePolicy) {
