@@ -49,6 +49,11 @@ TEST_F(FailedSolve, NamesWhatIsSingular) {
           // The only stable root belongs to u.
           {"trans x1 = 2*x; euler u1 = u/2, v = x; solve;",
            "the system for the policy is singular. Lapack_LU_solve failed.  errno = 1\n"},
+          // Both again, with the equations in other units.
+          {"q = 0.1*u + 0.7*v - 0.3*u1 - x; euler 1e20*q = 0, q/3 = 0; solve;",
+           "pass 1 at order 1: the linearised equations are singular.\n"},
+          {"trans x1 = 2*x; euler 1e-30*u1 = 1e-30*u/2, v = 1e20*x; solve;",
+           "the system for the policy is singular. Lapack_LU_solve failed.  errno = 1\n"},
       });
   EXPECT_FALSE(exists("m.d"));
 }
