@@ -63,7 +63,7 @@ bool PerModel::start_from_lower_orders(const std::string& lower_file, unsigned e
     return fail("Derivatives not match");
   if (!check_expansion_point(lower, lower_file)) return false;
   copy_lower_orders(dmu, lower);
-  return all_finite(dmu.values()) || pert_unknowns(nOrder).give_up(not_finite);
+  return all_finite(dmu.values()) || pert_unknowns(0).give_up(not_finite());
 }
 
 void PerModel::compute_equation_coefficients(std::ostream& out, unsigned equation,

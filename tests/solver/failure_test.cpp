@@ -20,7 +20,7 @@ const std::string not_computed =
 TEST_F(FailedSolve, InPassOneStopsThereAndKeepsTheOldFile) {
   const Case cases[] = {
       {"0*y = 0*x", "1: the linearised equations are singular.\n"},
-      {"y = log(x - 1) + y1/2", "1: " + not_finite},
+      {"y = log(x - 1) + y1/2", "0: " + not_finite},
       {"y = x^0.5 + y1/2", "1: " + not_finite},
       {"y = x^1.5 + y1/2", "2: " + not_finite},
   };
@@ -71,7 +71,7 @@ TEST_F(FailedSolve, InPassTwoLeavesTheFileOfPassOne) {
   }
   EXPECT_THAT(run(R"(model name = "m", order = 1, endog = 1, pert = 1; var t = 0; pert t;
                      endog p = -1; euler log(p) = t; solve;)"),
-              EndsWith("Solve failed in pass 2 at order 1: " + not_finite));
+              EndsWith("Solve failed in pass 2 at order 0: " + not_finite));
   EXPECT_FALSE(exists("m.d"));
 }
 
