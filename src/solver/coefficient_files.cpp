@@ -71,7 +71,7 @@ bool PerModel::start_from_lower_orders(const std::string& lower_file, unsigned e
   };
   if (!start_pert_pass(read_lower)) return false;
   copy_lower_orders(dmu, lower);
-  return all_finite(dmu.values()) || pert_unknowns(nOrder).give_up(not_finite);
+  return all_finite(dmu.values()) || pert_unknowns(0).give_up(not_finite());
 }
 
 void PerModel::compute_equation_coefficients(std::ostream& out, unsigned equation,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #define lapack_complex_float std::complex<float>
@@ -65,13 +66,66 @@ unsigned first_cancelled_pivot(const Matrix& LU) {
   return 0;
 }
 
-/// Whether A - z B is singular for every z, as when one equation repeats another. Otherwise it is
-/// singular only at the eigenvalues, which an arbitrary z will miss.
-bool is_singular_pencil(Matrix A, const Matrix& B) {
-  constexpr Real z = -0.7390851332151607;
-  std::ranges::transform(A, B, A.begin(), [](Real a, Real b) { return a - z * b; });
-  Matrix unused(A.rows(), 1);
-  return Lapack_LU_solve(A, unused) != 0;
+int binary_exponent(Real x) {
+  int exponent = 0;
+  std::frexp(x, &exponent);
+  return exponent;
+}
+
+/// Multiplies the rows and then the columns of the pair (A, B) by powers of 2 that bring the
+/// largest entry of each near 1, unless all are near enough already. Neither the eigenvalues nor
+/// any digit change. Returns the exponents e of the columns: variable j of the new pair is 2^e_j
+/// times that of the old.
+///
+/// The decomposition is accurate beside the largest entries. Without this the digits of a variable
+/// or an equation in small units would be lost, and a pivot of Z could not be judged beside 1.
+SimpleVector<int> balance(Matrix& A, Matrix& B) {
+  const unsigned n = A.cols();
+  SimpleVector<int> rows(n);
+  SimpleVector<int> columns(n);
+  for (unsigned i = 1; i <= n; ++i) {
+    Real largest = 0;
+    for (unsigned j = 1; j <= n; ++j)
+      largest = std::max({largest, std::abs(A(i, j)), std::abs(B(i, j))});
+    rows[i] = binary_exponent(largest);
+  }
+  for (unsigned j = 1; j <= n; ++j) {
+    Real largest = 0;
+    for (unsigned i = 1; i <= n; ++i)
+      largest = std::max({largest, std::ldexp(std::abs(A(i, j)), -rows[i]),
+                          std::ldexp(std::abs(B(i, j)), -rows[i])});
+    columns[j] = binary_exponent(largest);
+  }
+  // Factors up to 2^16 cost the decomposition a few digits at most: a pair in sensible units keeps
+  // the decomposition that it had.
+  const auto near = [](int exponent) { return std::abs(exponent) <= 16; };
+  if (std::ranges::all_of(rows, near) && std::ranges::all_of(columns, near)) {
+    columns.fill(0);
+    return columns;
+  }
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= n; ++i) {
+      A(i, j) = std::ldexp(A(i, j), -rows[i] - columns[j]);
+      B(i, j) = std::ldexp(B(i, j), -rows[i] - columns[j]);
+    }
+  return columns;
+}
+
+Real frobenius_norm(const Matrix& M) {
+  Real sum = 0;
+  for (const Real m : M) sum += m * m;
+  return std::sqrt(sum);
+}
+
+/// Whether A - z B is singular for every z, as when one equation repeats another. But for its sign,
+/// its determinant is the product of the alpha_j - z beta_j, so one of them is then 0 - z 0 to the
+/// rounding of the decomposition. `norms` are those of A and B.
+bool is_singular_pencil(const Schur& schur, std::pair<Real, Real> norms) {
+  for (unsigned j = 1; j <= schur.beta.size(); ++j)
+    if (std::hypot(schur.alphaR[j], schur.alphaI[j]) <= rounding_noise * norms.first &&
+        std::abs(schur.beta[j]) <= rounding_noise * norms.second)
+      return true;
+  return false;
 }
 
 /// P = Z21 Z11^-1, where Z is split after as many rows and columns as there are states.
@@ -107,7 +161,8 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   const unsigned nTotal = P.rows() + P.cols();
   KESTRUM_ASSERT(A.rows() == nTotal && A.cols() == nTotal);
   KESTRUM_ASSERT(B.rows() == nTotal && B.cols() == nTotal);
-  const bool singular = is_singular_pencil(A, B);
+  const SimpleVector<int> units = balance(A, B);
+  const std::pair norms(frobenius_norm(A), frobenius_norm(B));
 
   say("Begin Schur decomposition...");
   Schur schur(nTotal);
@@ -122,10 +177,14 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   say(" # <1 eigenvalus = ", schur.nstable);
   say("... End Schur decomposition");
 
-  if (singular) return "the linearised equations are singular.";
+  if (is_singular_pencil(schur, norms)) return "the linearised equations are singular.";
   if (const int pivot = solve_for_policy(schur.Z, P); pivot != 0)
     return "the system for the policy is singular. Lapack_LU_solve failed.  errno = " +
            std::to_string(pivot);
+  // y = P x in the balanced variables, 2^e y = P 2^e x, gives the policy in the model's own.
+  for (unsigned j = 1; j <= P.cols(); ++j)
+    for (unsigned i = 1; i <= P.rows(); ++i)
+      P(i, j) = std::ldexp(P(i, j), units[j] - units[P.cols() + i]);
   return "";
 }
 

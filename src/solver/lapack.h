@@ -16,8 +16,10 @@ using Matrix = SimpleMatrix<Real>;
 /// The stable solution y = P x of the system B w' = A w, where w is the states x followed by the
 /// policies y. P gives the two counts by its shape; A and B are destroyed.
 ///
-/// Prints the generalised eigenvalues. P comes from as many of them as there are states, the stable
-/// ones first, whether or not that many are stable. Returns the reason for a failure, or nothing.
+/// Prints the generalised eigenvalues, as the alpha and beta of A and B, or of the two scaled by
+/// powers of 2 if their rows or columns differ greatly in size. P comes from as many of them as
+/// there are states, the stable ones first, whether or not that many are stable. Returns the reason
+/// for a failure, or nothing.
 [[nodiscard]] std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P);
 
 }  // namespace zel

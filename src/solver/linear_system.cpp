@@ -6,6 +6,7 @@
 
 #include "expression/sum.h"
 #include "solver/block_solve.h"
+#include "solver/nodes/implicit.h"
 #include "solver/nodes/recursive.h"
 #include "support/assertion.h"
 #include "support/capacity.h"
@@ -29,6 +30,12 @@ bool Unknowns::check_size() const {
 
 bool Unknowns::give_up(std::string_view reason) const {
   return fail("Solve failed in pass ", pass, " at order ", order, ": ", reason);
+}
+
+std::string_view not_finite() {
+  return implicit_order_message_given()
+             ? "a value is not finite."
+             : "a value is not finite. Is the steady state within every function's domain?";
 }
 
 void extract_linear_equation(unsigned row, const Expr& eq, Matrix& A, Matrix& B,
@@ -70,13 +77,13 @@ void LinearSystem::set_row(unsigned row, const Expr& eq) {
 }
 
 bool LinearSystem::check_finite() const {
-  return (all_finite(A) && all_finite(B)) || unknowns.give_up(not_finite);
+  return (all_finite(A) && all_finite(B)) || unknowns.give_up(not_finite());
 }
 
 bool LinearSystem::solve_into(DerivStore& store) {
   if (!check_finite()) return false;
   if (!solve_by_blocks(A, B)) return unknowns.give_up("the linear system is singular.");
-  if (!all_finite(B)) return unknowns.give_up(not_finite);
+  if (!all_finite(B)) return unknowns.give_up(not_finite());
 
   std::cout << "\n# " << unknowns.order << "-order derivatives, Total = " << B.rows() << '\n'
             << std::setprecision(7);

@@ -35,8 +35,9 @@ struct Unknowns {
   bool give_up(std::string_view reason) const;
 };
 
-inline constexpr auto not_finite =
-    "a value is not finite. Is the steady state within every function's domain?";
+/// Why a solve stops at a value that is not finite. An implicit function that has said where its
+/// data end has said why, and then the hint about the steady state would mislead.
+std::string_view not_finite();
 
 template <class Numbers>
 bool all_finite(const Numbers& numbers) {

@@ -147,7 +147,7 @@ bool PerModel::check_pert_values(const SymbolicDerivs& derivs) {
       finite = finite && std::isfinite(get_value(residual));
     }
   }
-  return finite || pert_unknowns(1).give_up(not_finite);
+  return finite || pert_unknowns(0).give_up(not_finite());
 }
 
 void PerModel::print_pert_heading(unsigned order) const {

@@ -57,7 +57,8 @@ void PerModel::init_steady_state() {
 }
 
 /// Fills B dw' = A dw, where w is the states followed by the policies. The rows are the Euler
-/// equations and then the transitions. Returns whether all is finite.
+/// equations and then the transitions. Returns whether the point and the equations' values there
+/// are finite.
 bool PerModel::linearise(Matrix& A, Matrix& B) {
   SimpleVector<Expr> equations(nEndogVars + nStateVars);
   expand_equations(equations);
@@ -79,7 +80,7 @@ bool PerModel::linearise(Matrix& A, Matrix& B) {
   };
   for_each_euler_equation(fill_row);
   for (unsigned row = nEndogVars + 1; row <= equations.size(); ++row) fill_row(row);
-  return finite && all_finite(A) && all_finite(B);
+  return finite;
 }
 
 bool PerModel::compute_first_order() {
@@ -90,13 +91,14 @@ bool PerModel::compute_first_order() {
   const bool finite = linearise(A, B);
   say("Matrix A =[\n", A, "]\n");
   say("Matrix B =[\n", B, "]\n");
-  if (!finite) return state_unknowns(1).give_up(not_finite);
+  if (!finite) return state_unknowns(0).give_up(not_finite());
+  if (!all_finite(A) || !all_finite(B)) return state_unknowns(1).give_up(not_finite());
 
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
   if (const std::string failure = Lapack_schur_solve(A, B, P); !failure.empty())
     return state_unknowns(1).give_up(failure);
-  if (!all_finite(P)) return state_unknowns(1).give_up(not_finite);
+  if (!all_finite(P)) return state_unknowns(1).give_up(not_finite());
 
   std::cout << "First order derivatives\n" << std::setprecision(7);
   for (const MultiIndex& index : multi_indices(1, nStateVars)) {

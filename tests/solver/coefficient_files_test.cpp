@@ -116,6 +116,11 @@ TEST_F(CoefficientFiles, BadRequestsSolveNothing) {
   EXPECT_EQ(read_file("rows1"), "");
   EXPECT_EQ(run(replaced(tiny, "order = 2", "order = 1") + write_rows("1")),
             "Coefficient files need a model of order 2 or more.\n");
+  write_file("lower_p", "1 1 1  0  1 2");
+  EXPECT_THAT(run(R"(model name = "m", order = 2, endog = 1, pert = 1; var t = 0; pert t;
+                     endog p = log(-1); euler log(p) = t; solve euler = 1, deriv = "lower_p";)"),
+              EndsWith("Solve failed in pass 2 at order 0: a value is not finite. Is the steady "
+                       "state within every function's domain?\n"));
   EXPECT_FALSE(exists("tiny.d"));
 }
 

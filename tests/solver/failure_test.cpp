@@ -20,7 +20,7 @@ const std::string not_computed =
 TEST_F(FailedSolve, InPassOneStopsThereAndKeepsTheOldFile) {
   const Case cases[] = {
       {"0*y = 0*x", "1: the linearised equations are singular.\n"},
-      {"y = log(x - 1) + y1/2", "1: " + not_finite},
+      {"y = log(x - 1) + y1/2", "0: " + not_finite},
       {"y = x^0.5 + y1/2", "1: " + not_finite},
       {"y = x^1.5 + y1/2", "2: " + not_finite},
   };
@@ -49,6 +49,11 @@ TEST_F(FailedSolve, NamesWhatIsSingular) {
           // The only stable root belongs to u.
           {"trans x1 = 2*x; euler u1 = u/2, v = x; solve;",
            "the system for the policy is singular. Lapack_LU_solve failed.  errno = 1\n"},
+          // Both again, with the equations in other units.
+          {"q = 0.1*u + 0.7*v - 0.3*u1 - x; euler 1e20*q = 0, q/3 = 0; solve;",
+           "pass 1 at order 1: the linearised equations are singular.\n"},
+          {"trans x1 = 2*x; euler 1e-30*u1 = 1e-30*u/2, v = 1e20*x; solve;",
+           "the system for the policy is singular. Lapack_LU_solve failed.  errno = 1\n"},
       });
   EXPECT_FALSE(exists("m.d"));
 }
@@ -66,7 +71,7 @@ TEST_F(FailedSolve, InPassTwoLeavesTheFileOfPassOne) {
   }
   EXPECT_THAT(run(R"(model name = "m", order = 1, endog = 1, pert = 1; var t = 0; pert t;
                      endog p = -1; euler log(p) = t; solve;)"),
-              EndsWith("Solve failed in pass 2 at order 1: " + not_finite));
+              EndsWith("Solve failed in pass 2 at order 0: " + not_finite));
   EXPECT_FALSE(exists("m.d"));
 }
 

@@ -3,6 +3,7 @@
 namespace zel {
 namespace {
 
+using testing::EndsWith;
 using testing::HasSubstr;
 
 class Implicit : public SolverTest {
@@ -70,8 +71,13 @@ TEST_F(Implicit, ADerivativeBeyondItsDataIsNotANumber) {
                                    ", 2 deriv data; trans x1 = x/2 + (f - 3)/100; solve;");
     EXPECT_THAT(output, HasSubstr(message));
     EXPECT_EQ(output.find(message), output.rfind(message));
-    EXPECT_THAT(output, HasSubstr("Solve failed in " + place));
+    // The function has said why; a hint at the steady state would point elsewhere.
+    EXPECT_THAT(output, EndsWith("Solve failed in " + place + ": a value is not finite.\n"));
   }
+  EXPECT_THAT(run(model + "implicit f, g var 1 + x, 2 deriv data; trans x1 = x/2 + (f - 3)/100;"
+                          "solve; trans x1 = log(x - 1); solve;"),
+              EndsWith("at order 0: a value is not finite. Is the steady state within every "
+                       "function's domain?\n"));
 }
 
 TEST_F(Implicit, ARefusalLeavesNothingForTheNextStatement) {

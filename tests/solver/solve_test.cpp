@@ -161,6 +161,34 @@ TEST_F(Solve, TheSameModelWrittenInOtherWaysHasTheSameSolution) {
   }
 }
 
+TEST_F(Solve, TheUnitsOfAVariableChangeNoDigit) {
+  // Consumption in units of 1/scale, in which an unscaled decomposition loses every digit.
+  const std::string growth = declare("growth");
+  for (const std::string scale : {"1e-15", "1e9", "1e15"}) {
+    remove_file("growth.d");
+    run(replaced(replaced(growth, "css = kss^alpha - kss", "css = (kss^alpha - kss)*" + scale),
+                 "- c,", "- c/" + scale + ",") +
+        "solve;");
+    Numbers got = numbers_of("growth.d");
+    for (std::size_t i = 6; i < got.size(); ++i) got[i] /= std::stod(scale);
+    EXPECT_LT(relative_error(got, known_solution("growth")), 1e-9) << scale;
+  }
+}
+
+TEST_F(Solve, NeitherALargeSlopeNorAnyEigenvalueLooksSingular) {
+  // y = size exp(z): a pivot that is small beside 1, and an eigenvalue at an arbitrary point.
+  const std::pair<std::string, double> cases[] = {
+      {"trans z1 = 0.9*z; euler y = 1.5e14*exp(z);", 1.5e14},
+      {"trans z1 = -0.7390851332151607*z; euler y = exp(z);", 1},
+  };
+  for (const auto& [equations, size] : cases) {
+    run(R"(model name = "m", order = 2, state = 1, endog = 1; state (z, z1) = 0;
+           endog (y, y1) = )" +
+        std::to_string(size) + "; set output_file precision 17; " + equations + " solve;");
+    EXPECT_THAT(numbers_of("m.d"), Near({2, 1, 1, 0, size, size, size}, 1e-14 * size)) << size;
+  }
+}
+
 TEST_F(Solve, AProbabilityWeighsByItsValueAtTheTimeOfTheSolve) {
   run(replaced(declare("regimes"), "stay = 0.85", "stay = 0.1") + "start stay = 0.85; solve;");
   EXPECT_LT(relative_error(numbers_of("regimes.d"), known_solution("regimes")), 1e-9);

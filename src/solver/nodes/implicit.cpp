@@ -74,4 +74,6 @@ Expr make_implicit(std::string_view name, unsigned id, std::shared_ptr<const Arg
 
 void rearm_implicit_order_message() { order_message_given = false; }
 
+bool implicit_order_message_given() { return order_message_given; }
+
 }  // namespace zel

@@ -20,4 +20,7 @@ Expr make_implicit(std::string_view name, unsigned id, std::shared_ptr<const Arg
 /// That message comes once, however often the derivative is needed, until this is called.
 void rearm_implicit_order_message();
 
+/// Whether it has come since.
+bool implicit_order_message_given();
+
 }  // namespace zel
