@@ -66,7 +66,7 @@ void print_item(const NamedExpr& item) {
       os << current_value(e);
       break;
     case EX_MOMENT:
-      if (item.name == e->name)
+      if (e->name == nullptr || item.name == e->name)
         os << e->value;
       else
         os << e;
@@ -130,10 +130,12 @@ void print_transitions() {
   for (std::size_t i = 0; i < current_model->trans.size(); ++i) {
     const Expr& transition = current_model->trans[i];
     os << "  " << current_model->state1[i] << " = ";
-    if (transition.type() == EX_SYMBOL)
+    if (transition.type() != EX_SYMBOL)
+      print_variable(transition);
+    else if (transition->name != nullptr)
       os << transition->name << '\n';
     else
-      print_variable(transition);
+      os << transition << '\n';
   }
   os << '\n';
 }
