@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <locale>
 #include <set>
 
 #include "support/input_frame.h"
@@ -32,6 +33,7 @@ bool set_output_file(const std::string& name) {
   if (name.empty()) return true;
   const bool first_use = output_file_names.insert(name).second;
   create_if_missing(name);
+  output_fstream.imbue(std::locale());  // made before main() set the number format
   output_fstream.open(name, first_use ? std::ios::trunc : std::ios::app);
   return output_fstream.is_open() || refuse("Cannot open file '", name, "'");
 }

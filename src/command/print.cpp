@@ -6,6 +6,7 @@
 #include "command/model_commands.h"
 #include "command/output.h"
 #include "function/array.h"
+#include "support/number_format.h"
 
 namespace zel {
 namespace {
@@ -30,7 +31,7 @@ void print_variable(const Expr& e) {
   else if (is_composite(e))
     print_without_name(e);
   else
-    os << e->value;
+    os << InFull{e->value};
   os << '\n';
 }
 
@@ -63,11 +64,11 @@ void print_item(const NamedExpr& item) {
       break;
     case EX_CONST:
     case EX_SYMBOL:
-      os << current_value(e);
+      os << InFull{current_value(e)};
       break;
     case EX_MOMENT:
       if (e->name == nullptr || item.name == e->name)
-        os << e->value;
+        os << InFull{e->value};
       else
         os << e;
       break;
@@ -114,7 +115,7 @@ void print_euler_equations() {
   std::ostream& os = output_stream();
   os << "****Euler equations:\n";
   for (const Equation& equation : current_model->euler) {
-    os << current_value(equation.residual) << " = ";
+    os << InFull{current_value(equation.residual)} << " = ";
     print_variable(equation.residual);
     os << '\n';
   }
