@@ -6,6 +6,7 @@
 #include "command/model_commands.h"
 #include "command/output.h"
 #include "function/array.h"
+#include "support/input_frame.h"
 #include "support/number_format.h"
 
 namespace zel {
@@ -21,6 +22,7 @@ void print_without_name(const Expr& e) {
 void print_array_variable(const Expr& array) {
   print_without_name(array);
   output_stream() << ";\n";
+  unended_line = nullptr;
 }
 
 void print_variable(const Expr& e) {
@@ -56,6 +58,7 @@ bool has_entries(List PerModel::*list, const char* what) {
 
 void print_item(const NamedExpr& item) {
   std::ostream& os = output_stream();
+  unended_line = &os;
   if (!item.name.empty()) os << item.name << " = ";
   const Expr& e = item.e;
   switch (e.type()) {
@@ -85,16 +88,25 @@ void print_item(const NamedExpr& item) {
   }
 }
 
-void print_string(const NamedExpr& text) { output_stream() << text.name; }
+void print_string(const NamedExpr& text) {
+  unended_line = &output_stream();
+  *unended_line << text.name;
+}
 
-void print_char(char c) { output_stream() << c; }
+void print_char(char c) {
+  output_stream() << c;
+  if (c == '\n') unended_line = nullptr;
+}
 
 void print_next_item(const NamedExpr& item) {
   output_stream() << print_padding;
   print_item(item);
 }
 
-void print_next_string(const NamedExpr& text) { output_stream() << print_padding << text.name; }
+void print_next_string(const NamedExpr& text) {
+  output_stream() << print_padding;
+  print_string(text);
+}
 
 void print_state_vars() {
   if (!has_entries(&PerModel::state, "State variables")) return;

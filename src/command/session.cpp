@@ -105,6 +105,7 @@ void abandon_statement() {
   end_macro_def({});
   array_rows_clear();
   reset_solve_options();
+  end_unended_line();
   finish_statement();
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace zel {
 
@@ -18,8 +19,17 @@ struct InputFrame {
 /// The source being read.
 inline InputFrame input_state;
 
-/// Writes "file:line: " while a command file is read.
+/// A stream on which a statement has begun a line that it has not yet ended.
+inline std::ostream* unended_line = nullptr;
+
+/// Ends that line, so that what follows does not run on from it.
+inline void end_unended_line() {
+  if (unended_line != nullptr) *std::exchange(unended_line, nullptr) << '\n';
+}
+
+/// Writes "file:line: " while a command file is read, on a line of its own.
 inline void print_error_prefix() {
+  end_unended_line();
   if (!input_state.file_name.empty())
     std::cout << input_state.file_name << ':' << input_state.line_no << ": ";
 }
@@ -27,6 +37,7 @@ inline void print_error_prefix() {
 /// Writes one line of progress to standard output, where it shows at once.
 template <class... Pieces>
 void say(const Pieces&... pieces) {
+  end_unended_line();
   (std::cout << ... << pieces) << std::endl;
 }
 
