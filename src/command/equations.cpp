@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "command/model_commands.h"
@@ -23,8 +25,16 @@ bool check_no_agents() {
          refuse("You have to specify agent index!");
 }
 
+/// The operand as the user wrote it, or else its expression.
+std::string operand_text(const NamedExpr& operand) {
+  if (!operand.name.empty()) return operand.name;
+  std::ostringstream text;
+  text << operand.e;
+  return text.str();
+}
+
 /// Whether the rows are probability distributions; says which element or row is not.
-bool check_probabilities(const SimpleMatrix<Expr>& matrix, const std::string& name) {
+bool check_probabilities(const SimpleMatrix<Expr>& matrix, const NamedExpr& operand) {
   bool ok = true;
   for (unsigned row = 1; row <= matrix.rows(); ++row) {
     Real sum = 0;
@@ -38,7 +48,7 @@ bool check_probabilities(const SimpleMatrix<Expr>& matrix, const std::string& na
       sum += p;
     }
     if (std::abs(sum - 1) > matrix_tolerance)
-      return refuse("matrix ", name, ": row(", row, ") not sum up to 1.");
+      return refuse("matrix ", operand_text(operand), ": row(", row, ") not sum up to 1.");
   }
   return ok;
 }
@@ -49,9 +59,9 @@ bool check_transition_matrix(const NamedExpr& operand) {
     return refuse(operand.e->name, " is not a matrix!");
   if (matrix == nullptr) return refuse(operand.e, " is not a matrix!");
   if (matrix->rows() != matrix->cols())
-    return refuse("matrix ", operand.name, " not square. rows:", matrix->rows(),
+    return refuse("matrix ", operand_text(operand), " not square. rows:", matrix->rows(),
                   ", cols:", matrix->cols());
-  return check_probabilities(*matrix, operand.name) || refuse(*matrix, '\n');
+  return check_probabilities(*matrix, operand) || refuse(*matrix, '\n');
 }
 
 bool check_not_circular(const Expr& symbol) {
