@@ -39,7 +39,7 @@ struct InFull {
 
 std::ostream& operator<<(std::ostream& os, InFull number);
 
-/// Makes standard output and every stream opened from now on write NaN as "nan". The sign of a NaN
+/// Makes standard output and every stream made from now on write NaN as "nan". The sign of a NaN
 /// differs between processors, and so would the text.
 void write_nan_unsigned();
 
