@@ -2,6 +2,7 @@
 
 #include "expression/leaves.h"
 #include "expression/sum.h"
+#include "support/number_format.h"
 #include "support/unique_table.h"
 
 namespace {
@@ -19,6 +20,7 @@ class NoLiveNodes : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  zel::write_nan_unsigned();  // as the program does
   testing::UnitTest::GetInstance()->listeners().Append(new NoLiveNodes);
   return RUN_ALL_TESTS();
 }

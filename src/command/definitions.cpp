@@ -26,10 +26,7 @@ bool assign_array_variable(const NamedExpr& name, const NamedExpr& value) {
 
 bool define_expression(const NamedExpr& name, const NamedExpr& value) {
   if (!check_new_symbol(name) || !check_depth(name, value.e)) return false;
-  Expr& entry = expr_table.find_or_insert(name).e;
-  if (is_composite(entry)) entry->name = nullptr;
-  entry = value.e;
-  if (is_composite(entry)) entry->name = intern_name(name.name);
+  expr_table.find_or_insert(name).bind(value.e, is_composite(value.e));
   return true;
 }
 

@@ -27,7 +27,7 @@ bool check_transition_matrix(const NamedExpr& operand) {
   if (matrix == nullptr && !operand.e.null() && operand.e->name != nullptr)
     return refuse(operand.e->name, " is not a matrix!");
   if (matrix == nullptr) return refuse(operand.e, " is not a matrix!");
-  return zel::check_transition_matrix(*matrix, operand.name, true);
+  return zel::check_transition_matrix(operand.e, operand.name, true);
 }
 
 bool check_not_circular(const Expr& symbol) {

@@ -6,21 +6,35 @@
 namespace zel {
 namespace {
 
-Pool name_pool(RbTree<NamedExpr>::node_size);
+Pool name_pool(RbTree<NameEntry>::node_size);
 
 }  // namespace
 
-RbTree<NamedExpr> symbol_table(name_pool);
-RbTree<NamedExpr> expr_table(name_pool);
+RbTree<NameEntry> symbol_table(name_pool);
+RbTree<NameEntry> expr_table(name_pool);
+
+void NameEntry::bind(const Expr& value, bool shown) {
+  withdraw_name();
+  e = value;
+  if (shown && !e.null()) e->name = intern_name(name);
+}
+
+// A variable that the model took over, and a symbol that stands for an expression, pass their name
+// on to what they are bound to.
+void NameEntry::withdraw_name() const {
+  for (Expr node = e; !node.null() && node->name != nullptr && node->name == name;) {
+    node->name = nullptr;
+    node = node.type() == EX_SYMBOL ? node.as<ExSymbol>().definition() : Expr();
+  }
+}
 
 bool check_new_symbol(const NamedExpr& name) {
   return symbol_table.find(name) == nullptr || refuse("Try to redefined symbol ", name.name);
 }
 
 void declare_symbol(const NamedExpr& name, const Expr& value) {
-  if (value.type() != EX_CONST) value->name = intern_name(name.name);
-  symbol_table.find_or_insert(name).e = value;
   expr_table.erase_key(name);
+  symbol_table.find_or_insert(name).bind(value, value.type() != EX_CONST);
 }
 
 Expr declare_variable(const NamedExpr& name, Real value) {

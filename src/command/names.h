@@ -17,11 +17,26 @@ struct NamedExpr {
   std::strong_ordering compare(const NamedExpr& key) const { return name <=> key.name; }
 };
 
+/// An entry of a name table. The nodes that show its name lose it when the entry goes or is bound
+/// to another value, so that no text reads as what the name now stands for.
+struct NameEntry : NamedExpr {
+  explicit NameEntry(const NamedExpr& key) : NamedExpr{key.name} {}
+  NameEntry(const NameEntry&) = delete;
+  NameEntry& operator=(const NameEntry&) = delete;
+  ~NameEntry() { withdraw_name(); }
+
+  /// Binds the name to `value`, which shows it from now on if `shown`.
+  void bind(const Expr& value, bool shown);
+
+ private:
+  void withdraw_name() const;
+};
+
 /// Variables, parameters and arrays, which cannot be defined again.
-extern RbTree<NamedExpr> symbol_table;
+extern RbTree<NameEntry> symbol_table;
 
 /// Named expressions, which can. No name is in both tables.
-extern RbTree<NamedExpr> expr_table;
+extern RbTree<NameEntry> expr_table;
 
 /// Refuses a name that is in `symbol_table`.
 [[nodiscard]] bool check_new_symbol(const NamedExpr& name);

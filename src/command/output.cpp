@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <locale>
 #include <set>
 
 #include "command/model_commands.h"
@@ -45,6 +46,7 @@ bool open_output_file(const std::string& name, std::ios::openmode mode) {
   output_file_name = name;
   if (!name.empty()) {
     create_if_missing(name);
+    output_fstream.imbue(std::locale());  // made before main() set the number format
     output_fstream.open(name, mode);
   }
   remember_output_file(output_fstream.is_open() ? name : "");

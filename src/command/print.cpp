@@ -6,6 +6,8 @@
 #include "command/model_commands.h"
 #include "command/output.h"
 #include "function/array.h"
+#include "support/input_frame.h"
+#include "support/number_format.h"
 
 namespace zel {
 namespace {
@@ -20,6 +22,7 @@ void print_without_name(const Expr& e) {
 void print_array_variable(const Expr& array) {
   print_without_name(array);
   output_stream() << ";\n";
+  unended_line = nullptr;
 }
 
 void print_variable(const Expr& e) {
@@ -30,7 +33,7 @@ void print_variable(const Expr& e) {
   else if (is_composite(e))
     print_without_name(e);
   else
-    os << e->value;
+    os << InFull{e->value};
   os << '\n';
 }
 
@@ -55,6 +58,7 @@ bool has_entries(List PerModel::*list, const char* what) {
 
 void print_item(const NamedExpr& item) {
   std::ostream& os = output_stream();
+  unended_line = &os;
   if (!item.name.empty()) os << item.name << " = ";
   const Expr& e = item.e;
   switch (e.type()) {
@@ -63,11 +67,11 @@ void print_item(const NamedExpr& item) {
       break;
     case EX_CONST:
     case EX_SYMBOL:
-      os << current_value(e);
+      os << InFull{current_value(e)};
       break;
     case EX_MOMENT:
-      if (item.name == e->name)
-        os << e->value;
+      if (e->name == nullptr || item.name == e->name)
+        os << InFull{e->value};
       else
         os << e;
       break;
@@ -84,16 +88,25 @@ void print_item(const NamedExpr& item) {
   }
 }
 
-void print_string(const NamedExpr& text) { output_stream() << text.name; }
+void print_string(const NamedExpr& text) {
+  unended_line = &output_stream();
+  *unended_line << text.name;
+}
 
-void print_char(char c) { output_stream() << c; }
+void print_char(char c) {
+  output_stream() << c;
+  if (c == '\n') unended_line = nullptr;
+}
 
 void print_next_item(const NamedExpr& item) {
   output_stream() << print_padding;
   print_item(item);
 }
 
-void print_next_string(const NamedExpr& text) { output_stream() << print_padding << text.name; }
+void print_next_string(const NamedExpr& text) {
+  output_stream() << print_padding;
+  print_string(text);
+}
 
 void print_state_vars() {
   if (!has_entries(&PerModel::state, "State variables")) return;
@@ -114,7 +127,7 @@ void print_euler_equations() {
   std::ostream& os = output_stream();
   os << "****Euler equations:\n";
   for (const Equation& equation : current_model->euler) {
-    os << current_value(equation.residual) << " = ";
+    os << InFull{current_value(equation.residual)} << " = ";
     print_variable(equation.residual);
     os << '\n';
   }
@@ -130,10 +143,12 @@ void print_transitions() {
   for (std::size_t i = 0; i < current_model->trans.size(); ++i) {
     const Expr& transition = current_model->trans[i];
     os << "  " << current_model->state1[i] << " = ";
-    if (transition.type() == EX_SYMBOL)
+    if (transition.type() != EX_SYMBOL)
+      print_variable(transition);
+    else if (transition->name != nullptr)
       os << transition->name << '\n';
     else
-      print_variable(transition);
+      os << transition << '\n';
   }
   os << '\n';
 }

@@ -124,6 +124,7 @@ void abandon_statement() {
   array_rows_clear();
   reset_solve_options();
   reset_model_options();
+  end_unended_line();
   finish_statement();
 }
 

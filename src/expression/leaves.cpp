@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "support/assertion.h"
+#include "support/number_format.h"
 #include "support/unique_table.h"
 
 namespace zel {
@@ -39,7 +40,7 @@ void ExConst::destroy() {
 
 Expr ExConst::derivative(const Expr& /*var*/) { return ex_zero; }
 
-void ExConst::print_structure(std::ostream& os) const { os << value; }
+void ExConst::print_structure(std::ostream& os) const { os << InFull{value}; }
 
 Precedence ExConst::precedence() const {
   return std::signbit(value) ? Precedence::term : Precedence::atom;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "expression/leaves.h"
+#include "support/number_format.h"
 #include "support/unique_table.h"
 
 namespace zel {
@@ -32,7 +33,7 @@ void print_power(std::ostream& os, Real power) {
   if (std::abs(power) <= std::numeric_limits<int>::max())
     os << '^' << static_cast<int>(power);
   else
-    os << '^' << power;
+    os << '^' << InFull{power};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "expression/leaves.h"
+#include "support/number_format.h"
 
 namespace zel {
 namespace {
@@ -64,14 +65,14 @@ Real ExAdd::compute() const {
 
 void ExAdd::print_structure(std::ostream& os) const {
   bool leading = m_constant == 0;
-  if (!leading) os << m_constant;
+  if (!leading) os << InFull{m_constant};
   for (const SumTerm& term : m_terms) {
     const bool negative = term.coef() < 0;
     if (!std::exchange(leading, false))
       os << (negative ? " - " : " + ");
     else if (negative)
       os << '-';
-    if (std::abs(term.coef()) != 1) os << std::abs(term.coef()) << " * ";
+    if (std::abs(term.coef()) != 1) os << InFull{std::abs(term.coef())} << " * ";
     print_operand(os, term.argu(), term.coef() == 1 ? Precedence::sum : Precedence::term);
   }
 }

@@ -7,6 +7,7 @@
 #include "expression/leaves.h"
 #include "function/builders.h"
 #include "function/unary.h"
+#include "support/number_format.h"
 
 // The mathematics of the thirteen function nodes. ExFunction says what a rule consists of.
 
@@ -27,7 +28,7 @@ struct Power {
   }
   void print(std::ostream& os, const Expr& x) const {
     print_operand(os, x, m_exponent == 1 ? Precedence::sum : Precedence::atom);
-    if (m_exponent != 1) os << '^' << m_exponent;
+    if (m_exponent != 1) os << '^' << InFull{m_exponent};
   }
   Precedence precedence(const Expr& x) const {
     return m_exponent == 1 && !x.null() ? x->precedence() : Precedence::term;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
@@ -43,14 +44,23 @@ bool check_probabilities(const SimpleMatrix<Expr>& matrix, const std::string& na
   return ok;
 }
 
+/// The matrix as the user named it, or else its expression.
+std::string matrix_text(const Expr& matrix, const std::string& name) {
+  if (!name.empty()) return name;
+  std::ostringstream text;
+  text << matrix;
+  return text.str();
+}
+
 }  // namespace
 
-bool check_transition_matrix(const SimpleMatrix<Expr>& matrix, const std::string& name,
-                             bool in_statement) {
+bool check_transition_matrix(const Expr& matrix_node, const std::string& name, bool in_statement) {
+  const SimpleMatrix<Expr>& matrix = *matrix_of(matrix_node);
   if (matrix.rows() != matrix.cols())
-    return complain(in_statement, "matrix ", name, " not square. rows:", matrix.rows(),
-                    ", cols:", matrix.cols());
-  return check_probabilities(matrix, name, in_statement) || complain(in_statement, matrix, '\n');
+    return complain(in_statement, "matrix ", matrix_text(matrix_node, name),
+                    " not square. rows:", matrix.rows(), ", cols:", matrix.cols());
+  return check_probabilities(matrix, matrix_text(matrix_node, name), in_statement) ||
+         complain(in_statement, matrix, '\n');
 }
 
 Real PerModel::count_belief_states() const { return std::exp2(dummy.size()); }
@@ -82,8 +92,7 @@ bool PerModel::check_matrix_size(const Expr& matrix, const std::string& user) co
 /// A matrix is checked where it is declared, but the values of its entries may have moved since.
 bool PerModel::check_matrix(const Expr& matrix, const std::string& matrix_name,
                             const std::string& user) const {
-  return check_matrix_size(matrix, user) &&
-         check_transition_matrix(*matrix_of(matrix), matrix_name, false);
+  return check_matrix_size(matrix, user) && check_transition_matrix(matrix, matrix_name, false);
 }
 
 /// Whether each equation has the matrix that it needs, if it needs one. An equation with an agent

@@ -1,6 +1,7 @@
 // Which of the variables that a solve defines depend on which.
 
 #include <algorithm>
+#include <sstream>
 
 #include "solver/model.h"
 
@@ -61,7 +62,9 @@ std::string PerModel::circular_definition(const Expr& symbol) const {
   DefinitionGraph graph(*this);
   graph.visit_inputs(vertex);
   if (!graph.seen(vertex)) return "";
-  const std::string variable = symbol->name;
+  std::ostringstream text;
+  text << symbol;  // by its structure, if `clear` took its name
+  const std::string variable = text.str();
   if (symbol == agent)
     return "An agent index cannot depend on the agent variable " + variable + ".";
   return "The transition of " + variable + " depends on " + variable +

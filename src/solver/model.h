@@ -18,11 +18,11 @@ namespace zel {
 /// How far the probabilities in a row of a transition matrix may be from summing to 1.
 inline constexpr Real matrix_tolerance = 1e-12;
 
-/// Whether `matrix` is square and each of its rows, at the current values, a probability
-/// distribution. If not, says why and shows the matrix; `in_statement` puts the place of the
-/// statement being read before that.
-[[nodiscard]] bool check_transition_matrix(const SimpleMatrix<Expr>& matrix,
-                                           const std::string& name, bool in_statement);
+/// Whether the matrix of `matrix_node` is square and each of its rows, at the current values, a
+/// probability distribution. If not, says why, naming the matrix by `name` or else by its
+/// expression, and shows it; `in_statement` puts the place of the statement being read before that.
+[[nodiscard]] bool check_transition_matrix(const Expr& matrix_node, const std::string& name,
+                                           bool in_statement);
 
 /// An Euler equation or a test equation.
 struct Equation {

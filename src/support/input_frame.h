@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/file_identity.h"
@@ -34,8 +35,17 @@ inline bool is_command_source(const FileIdentity& file) {
                              [&](const InputFrame& source) { return source.file == file; });
 }
 
-/// Writes "file:line: " while a command file is read.
+/// A stream on which a statement has begun a line that it has not yet ended.
+inline std::ostream* unended_line = nullptr;
+
+/// Ends that line, so that what follows does not run on from it.
+inline void end_unended_line() {
+  if (unended_line != nullptr) *std::exchange(unended_line, nullptr) << '\n';
+}
+
+/// Writes "file:line: " while a command file is read, on a line of its own.
 inline void print_error_prefix() {
+  end_unended_line();
   if (!input_state.file_name.empty())
     std::cout << input_state.file_name << ':' << input_state.line_no << ": ";
 }
@@ -43,6 +53,7 @@ inline void print_error_prefix() {
 /// Writes one line of progress to standard output, where it shows at once.
 template <class... Pieces>
 void say(const Pieces&... pieces) {
+  end_unended_line();
   (std::cout << ... << pieces) << std::endl;
 }
 

@@ -30,4 +30,17 @@ void write_row(std::ostream& os, const SimpleVector<Real>& values, int width = 0
 /// The number of digits in the shortest decimal that reads back as `x`.
 int significant_digits(Real x);
 
+/// A number of a formula or a value, which writes as the stream would write it; but a whole number
+/// below 2^53 that has more digits than the stream shows is written in full, and so reads as
+/// itself: x^4294967296, not x^4.29497e+09.
+struct InFull {
+  Real value;
+};
+
+std::ostream& operator<<(std::ostream& os, InFull number);
+
+/// Makes standard output and every stream made from now on write NaN as "nan". The sign of a NaN
+/// differs between processors, and so would the text.
+void write_nan_unsigned();
+
 }  // namespace zel

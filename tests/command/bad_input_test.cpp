@@ -248,6 +248,14 @@ const std::vector<Refusal> refusals = {
      "matrix Q not square. rows:2, cols:3"},
     {model + "Q = [2, -1; 0, 1]; euler (x = 1, Q);",
      "element (1,2) is negative!\nmatrix Q: row(1) not sum up to 1.\n2 -1 \n~0 1 \n~\n~\n"},
+    // A matrix without a name is named by its expression.
+    {model + "Q = [1, 0, 0; 0, 1, 0]; set discrete trans -Q;",
+     "matrix [\n~-1 0 0 \n~0 -1 0 \n~] not square. rows:2, cols:3"},
+    {model + "Q = [1, 0, 0; 0, 1, 0]; euler (x = 1, value(Q));",
+     "matrix [\n~1 0 0 \n~0 1 0 \n~] not square. rows:2, cols:3"},
+    {model + "Q = [2, -1; 0, 1]; euler (x = 1, -Q);",
+     "element (1,1) is negative!\nmatrix [\n~-2 1 \n~0 -1 \n~]: row(1) not sum up to 1.\n"
+     "-2 1 \n~0 -1 \n~\n~\n"},
 };
 
 std::string with_prefix(const std::string& prefix, const std::string& messages) {

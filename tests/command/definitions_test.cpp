@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "program.h"
 
 namespace zel {
@@ -35,13 +37,40 @@ TEST_F(Definitions, APartShowsByItsLatestName) {
       {sum + "print y, z, (z), 2*z;", "y = 1 + x, z = sin(y), z = sin(y), 2 * z\n"},
       {sum + "y = 2; print z;", "z = sin(1 + x)\n"},
       {sum + "w = y; print y, z;", "y = 1 + x, z = sin(w)\n"},
-      {sum + "clear y; print z;", "z = sin(y)\n"},
+      {sum + "clear y; print z;", "z = sin(1 + x)\n"},
       {"var x = 1; y = x; print y, 2*y; y = 3; print 2*x;", "y = 1, 2 * x\n2 * x\n"},
       {"var e = [0]; y = e; print y;", "y = e\n"},
       // Nothing holds the node after the clear, so its name goes with it.
       {"var x = 1; y = sin(x); print 1 + (1 + (1 + y)); clear y; print 2*sin(x);",
        "3 + y\n2 * sin(x)\n"},
   });
+}
+
+// Else the old node would read as what the name now stands for.
+TEST_F(Definitions, ANameThatGoesOrIsBoundAnewShowsOnNoOtherNode) {
+  const std::string shared = "var x = 2; u = x^2; w = 2*x^2;";
+  expect_outputs({
+      {"var x = 2; f = log(x); g = 2*f; clear f; f = sin(x); print g;", "g = 2 * log(x)\n"},
+      {"var x = 2; f = log(x); g = 2*f; f = sin(x); print g;", "g = 2 * log(x)\n"},
+      {shared + "var u = 7; print w;", "w = 2 * x^2\n"},
+      {shared + "param u = 7; print w;", "w = 2 * x^2\n"},
+      {shared + "u = [1, 2]; print w;", "w = 2 * x^2\n"},
+      // A name that the node has taken since then stays.
+      {"var x = 2; y = log(x); z = y; g = 2*z; y = sin(x); clear y; print g;", "g = 2 * z\n"},
+      {"var x = 2; a = sin(x); model order = 1, endog = 1, pert = 1; atom a; g = 2*a; print g;"
+       "clear a; a = cos(x); print g;",
+       "g = 2 * a\ng = 2 * sin(x)\n"},
+  });
+  // A node with no name left shows its structure, and an unnamed variable its address.
+  const std::string variable = "[$]S0x[0-9a-f]+[$]";
+  EXPECT_THAT(run("var c = 1; model order = 1, endog = 1, pert = 1; endog c; g = 2*c; clear c;"
+                  "var c = 5; print g, 2*c;"),
+              testing::MatchesRegex("g = 2 [*] " + variable + ", 2 [*] c\n"));
+  const std::string body =
+      run("var x = 2; f = log(x); h(y) = f*y; g(y) = log(x)*y; clear; var x = 1; f = sin(x);"
+          "print h(3); print g(3);");
+  EXPECT_THAT(body, testing::MatchesRegex("(3 [*] log[(]" + variable + "[)]\n){2}"));
+  EXPECT_EQ(body.substr(0, body.size() / 2), body.substr(body.size() / 2));
 }
 
 }  // namespace

@@ -19,8 +19,13 @@ TEST_F(Grammar, AnItemIsActedOnBeforeTheNextIsRead) {
   expect_outputs({
       {"var a = 1, b = a + 1; start a = 5, b = a*b; c = 3, d = 2*c; print b, d;",
        "b = 10, d = 6\n"},
-      {"print 1 2; print 3;", "1syntax error\n3\n"},
-      {"print 1, q, 2; print 3;", "1q undefined!\n3\n"},
+      {"print 1 2; print 3;", "1\nsyntax error\n3\n"},
+      {"print 1, q, 2; print 3;", "1\nq undefined!\n3\n"},
+      // A message begins a line of its own, and a line that an item ended is not ended again.
+      {"var x = 2; print x, log(x), q, 3;", "x = 2, log(x)\nq undefined!\n"},
+      {"print 'a', 'b', log(); print 3;", "a, b\nsyntax error\n3\n"},
+      {"v = [1]; print v, q;", "v = [ 1  ];\nq undefined!\n"},
+      {"print q;", "q undefined!\n"},
       {"var a = 1, b = q, c = 3; print a; print b; print c;",
        "q undefined!\na = 1\nb undefined!\nc undefined!\n"},
       {"var a = 1 2; print a;", "syntax error\na = 1\n"},

@@ -29,7 +29,7 @@ TEST_F(OutputFile, MessagesStayOnStandardOutput) {
   EXPECT_EQ(run("set output_file 'r'; print 1, q; print state;"
                 "model order = 1, endog = 1, pert = 1; print state;"),
             "q undefined!\nNo model defined!\n");
-  EXPECT_EQ(read_file("r"), "1\nState variables not defined!\n\n");
+  EXPECT_EQ(read_file("r"), "1\n\nState variables not defined!\n\n");
 }
 
 TEST_F(OutputFile, AfterAFailedOpenOutputGoesToStandardOutput) {

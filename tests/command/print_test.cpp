@@ -10,12 +10,44 @@ using Print = ProgramTest;
 TEST_F(Print, Items) {
   expect_outputs({
       {"print;", "\n"},
-      {"var x = 0.5; print 'x:', x, 3, 1234567, 1e-5;", "x:, x = 0.5, 3, 1.23457e+06, 1e-05\n"},
+      {"var x = 0.5; print 'x:', x, 3, 1234567, 1e-5;", "x:, x = 0.5, 3, 1234567, 1e-05\n"},
       {"set padding ''; print 'a', 1, 'b';", "a1b\n"},
       {"v = [1]; print v, 2;", "v = [ 1  ];\n, 2\n"},
   });
   EXPECT_THAT(run("var (a, b, 0.3); print a, 2*a;"),
               testing::MatchesRegex("a = [$]M0x[0-9a-f]+[$], 2 [*] a\n"));
+}
+
+// Below 2^53 a whole number is exact, and there it reads as itself, not as one of six digits.
+TEST_F(Print, AWholeNumberShowsInFull) {
+  expect_outputs({
+      {"var x = 2; print x^4294967296, diff(x^3000000000, x);",
+       "x^4294967296, 3000000000 * x^2999999999\n"},
+      {"var x = 2; print 4294967296*x - 3000000000, 4294967296^x, x^-3000000000;",
+       "-3000000000 + 4294967296 * x, 4294967296^x, x^-3000000000\n"},
+      {"var x = 2; print 9007199254740991*x, 9007199254740992*x, 1234567.5*x, 999999*x;",
+       "9007199254740991 * x, 9.0072e+15 * x, 1.23457e+06 * x, 999999 * x\n"},
+      {"var n = 3000000000, m = 2.5; print n, value(2^40), 1e6, 1e-7, m;",
+       "n = 3000000000, 1099511627776, 1000000, 1e-07, m = 2.5\n"},
+      {"model order = 1, endog = 1, pert = 1; var s = 3000000000; pert s; print pert;",
+       "****Perturbation variable(s):\n  s = 3000000000\n\n\n"},
+      // A report leaves its format on the stream. What it shows in full stays as it is.
+      {"set scientific on; set output_file digits 3; genrand 1 normal(1, 2, 5); var x = 2;"
+       "print 1000*x, 12345*x, 3000000000, x^1234;",
+       "Begin generating 1 groups of random numbers\n-1.286e+00\n"
+       "1.000e+03 * x, 12345 * x, 3000000000, x^1234\n"},
+  });
+}
+
+// Its sign differs between processors.
+TEST_F(Print, NanShowsAsNan) {
+  expect_outputs({
+      {"var x = -1; y = 1 + x*log(-1); v = [log(-1), -log(-1)]; print y, value(log(x)), v;",
+       "y = 1 + nan * x, nan, v = [ nan nan  ];\n\n"},
+      {"set censor log(-1); set censor -log(-1);",
+       "The censoring bound must be at least 0.001, or 0 for none, not nan.\n"
+       "The censoring bound must be at least 0.001, or 0 for none, not nan.\n"},
+  });
 }
 
 TEST_F(Print, EveryListingNeedsAModel) {

@@ -88,7 +88,7 @@ TEST_F(Session, AMessageNamesTheLineOfTheLastTokenRead) {
              "a:4: Try to redefined symbol x\n"
              "a:7: Order can not be zero.\n"
              "a:7: Try to redefined symbol x\n"
-             "1a:8: syntax error\n");
+             "1\na:8: syntax error\n");
 }
 
 TEST_F(Session, ANestedFileRunsInTheMiddleOfItsLine) {

@@ -9,8 +9,8 @@ TEST_F(Tokenizer, Numbers) {
   expect_outputs({
       {"print .5, 5., 1e3, 1.5E-2, 007, 1e999;", "0.5, 5, 1000, 0.015, 7, inf\n"},
       {"print 3-1, 3 -1, 3--1;", "2, 2, 4\n"},
-      {"var e = 1; print 2e;", "2syntax error\n"},
-      {"print 1.5.5;", "1.5syntax error\n"},
+      {"var e = 1; print 2e;", "2\nsyntax error\n"},
+      {"print 1.5.5;", "1.5\nsyntax error\n"},
   });
 }
 
@@ -18,7 +18,7 @@ TEST_F(Tokenizer, StringsAndComments) {
   expect_outputs({
       {R"(print "it's", 'a "b"', "#;\n";)", "it's, a \"b\", #;\\n\n"},
       {"print 'open; \n;", "open; \n"},
-      {"print 'a''b';", "asyntax error\n"},
+      {"print 'a''b';", "a\nsyntax error\n"},
       {"var x = 1; print x#; print 2;\n\n \t\r\n# print 3;\n;\r\n", "x = 1\n"},
       {"print 'caf\xc3\xa9'; # \xff", "caf\xc3\xa9\n"},
   });
