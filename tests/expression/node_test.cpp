@@ -77,6 +77,32 @@ TEST(MomentVariables, MeetInAProductAlsoAfterSubstitution) {
   EXPECT_EQ(current_value(body.expand()), 5);  // E[6 e + 5 e^2 + e^3]
 }
 
+TEST(MomentVariables, MeetInAPositivePowerOfASum) {
+  const Expr e = random_variable({0.5, 2, 1});  // E[e], E[e^2], E[e^3]
+  const Expr f = random_variable({0, 1});
+  const Symbol p("p", 0);
+  set_definition(p, 1 + e);
+  const struct {
+    Expr formula;
+    Real expectation;
+  } cases[] = {
+      {integer_power(1 + e, 2), 4},                        // 1 + 2 E[e] + E[e^2]
+      {p * p, 4},                                          // the same, after substitution
+      {p * integer_power(1 + f, 2), 3},                    // E[1 + e] E[(1 + f)^2]
+      {integer_power(1 + e, 3), 9.5},                      // 1 + 3 E[e] + 3 E[e^2] + E[e^3]
+      {integer_power(1 + e, 2) / (1 + e), 1.5},            // 1 + e
+      {integer_power(1 + e, 2) / integer_power(p, 2), 1},  // 1
+      // Functions and negative powers take the mean, and so do powers too large to multiply out.
+      {integer_power(1 + e, -2), 1 / 2.25},
+      {make_exp(1 + e), std::exp(1.5)},
+      {integer_power(1 + f, 1000), 1},
+  };
+  for (const auto& [formula, expectation] : cases) {
+    SCOPED_TRACE(text_of(formula));
+    EXPECT_DOUBLE_EQ(current_value(formula.expand()), expectation);
+  }
+}
+
 TEST(Expectation, LeavesAKeptNodeSymbolic) {
   const Symbol x("x", 2);
   const Symbol y("y", 3);
