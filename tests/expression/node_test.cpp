@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "expression/sweep.h"
 #include "function/builders.h"
 #include "function/unary.h"
 #include "notation.h"
@@ -127,6 +128,29 @@ TEST(Sweep, VisitsASharedNodeOnceAndThenForgetsIt) {
     EXPECT_NEAR(top_order_derivative(y, x, 1) / slope, 1, 1e-10);
   }
   EXPECT_EQ(y.derivative(Symbol("z", 0)), ex_zero);
+}
+
+TEST(Sweep, KeepsTheDerivativesOfSharedNodesOnly) {
+  // The derivative of each link of a chain is a product of cosines. Were each kept until the end,
+  // the memory would grow with the square of the length.
+  const Symbol x("x", 0.5);
+  const Expr link1 = make_sin(x);
+  const Expr link2 = make_sin(link1);  // held here as well, so that it could be met again
+  const Expr chain = make_sin(make_sin(make_sin(link2)));
+  const auto kept = [](const Expr& product) { return product->count > 1; };
+
+  const Sweep sweep;
+  const Expr slope = chain.derivative(x);
+  EXPECT_TRUE(kept(make_cos(link1) * make_cos(x)));                     // of link2
+  EXPECT_FALSE(kept(make_cos(link2) * make_cos(link1) * make_cos(x)));  // of the next link
+
+  Real value = 0.5;
+  Real wanted = 1;
+  for (int i = 0; i < 5; ++i) {
+    wanted *= std::cos(value);
+    value = std::sin(value);
+  }
+  EXPECT_NEAR(current_value(slope), wanted, 1e-15);
 }
 
 }  // namespace
