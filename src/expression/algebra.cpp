@@ -1,5 +1,6 @@
 #include "expression/algebra.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "expression/leaves.h"
@@ -18,6 +19,19 @@ bool is_random_sum(const Expr& e) {
       for (const ProductFactor& factor : factors) random |= factor.argu().type() == EX_MOMENT;
     });
   return random;
+}
+
+bool same_sum(const ExAdd& a, const ExAdd& b) {
+  return a.constant() == b.constant() && compare_factors(a.seqn(), b.seqn()) == 0;
+}
+
+/// The number of terms of e^n multiplied out, C(n + t - 1, t - 1) for the t terms of e. Once that
+/// is above `most`, some number above it.
+Real terms_of_power(const ExAdd& e, Real n, Real most) {
+  const auto t = static_cast<Real>(e.seqn().size() + (e.constant() != 0 ? 1 : 0));
+  Real terms = 1;
+  for (Real i = 1; i < t && terms <= most; ++i) terms *= (n + i) / i;
+  return terms;
 }
 
 }  // namespace
@@ -153,20 +167,44 @@ Expr ExAdd::expand() {
   return make_sum(std::move(sum));
 }
 
-// A factor that becomes a sum stays one factor. But one of power 1 with moment variables is
-// multiplied out, as `multiply` would have done, so that they meet the others of the product.
+// A factor that becomes a sum stays one factor. But one with moment variables and a positive power
+// is multiplied out, so that their powers meet: E[(1 + e)^2] is 1 + E[e^2], not E[1 + e]^2. Equal
+// such sums are one factor first, so that (1 + e)^2 / (1 + e) is just 1 + e.
 Expr ExMult::expand() {
   PartialProduct product;
-  std::vector<Expr> random_sums;
+  FactorList random_sums;
   for (const ProductFactor& factor : m_factors) {
     Expr expansion = factor.argu().expand();
-    if (factor.coef() == 1 && is_random_sum(expansion))
-      random_sums.push_back(std::move(expansion));
-    else
+    if (!is_random_sum(expansion)) {
       accumulate_power(factor.coef(), expansion, product);
+      continue;
+    }
+    const auto equal = std::ranges::find_if(random_sums, [&](const ProductFactor& other) {
+      return same_sum(other.argu().as<ExAdd>(), expansion.as<ExAdd>());
+    });
+    if (equal == random_sums.end())
+      random_sums.emplace_back(std::move(expansion), factor.coef());
+    else
+      equal->set_coef(equal->coef() + factor.coef());
+  }
+
+  // The work grows as the power times the terms of the result. A power that would take too long
+  // keeps the mean, as a negative one does.
+  constexpr Real most_work = 1e6;
+  Real terms = 1;
+  std::vector<Expr> multiplied;
+  for (const ProductFactor& sum : random_sums) {
+    const Real n = sum.coef();
+    const Real more = n >= 1 ? terms * terms_of_power(sum.argu().as<ExAdd>(), n, most_work) : 0;
+    if (n == 1 || (n > 1 && n * more <= most_work)) {
+      terms = more;
+      multiplied.insert(multiplied.end(), static_cast<std::size_t>(n), sum.argu());
+    } else if (n != 0) {
+      accumulate_power(n, sum.argu(), product);
+    }
   }
   Expr result = make_product(product.factors, product.coefficient);
-  for (const Expr& sum : random_sums) result = multiply(result, sum);
+  for (const Expr& sum : multiplied) result = multiply(result, sum);
   return result;
 }
 

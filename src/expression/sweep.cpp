@@ -22,12 +22,15 @@ std::vector<Visit> visits;
 /// A node's `visit` may be left over from an earlier sweep, but then it does not lead back to the
 /// node. So a look-up needs no hashing, and closing a sweep need not clean the nodes. The result
 /// is valid until the next node is met.
+Visit* visit_if_met(const Expr& e) {
+  return e->visit < visits.size() && visits[e->visit].node == e ? &visits[e->visit] : nullptr;
+}
+
 Visit& visit_of(const Expr& e) {
-  if (e->visit >= visits.size() || visits[e->visit].node != e) {
-    e->visit = static_cast<unsigned>(visits.size());
-    visits.emplace_back().node = e;
-  }
-  return visits[e->visit];
+  if (Visit* visit = visit_if_met(e)) return *visit;
+  e->visit = static_cast<unsigned>(visits.size());
+  visits.emplace_back().node = e;
+  return visits.back();
 }
 
 template <class Operation>
@@ -58,14 +61,23 @@ Expr Expr::expand() const {
   return remembered(*this, &Visit::expansion, [&] { return m_pnode->expand(); });
 }
 
+// A derivative is remembered only for a node that has another holder than the one that asks for
+// it, since only such a node can be asked again. So the derivative of each link of a chain is
+// dropped as soon as the next link has used it.
 Expr Expr::derivative(const Expr& var) const {
   if (null()) return ex_zero;
   const Sweep sweep;
-  if (Visit& visit = visit_of(*this); visit.variable != var) {
-    visit.variable = var;
-    visit.derivative = Expr();
+  const Visit* visit = visit_if_met(*this);
+  if (visit != nullptr && visit->variable == var && !visit->derivative.null())
+    return visit->derivative;
+  const bool shared = m_pnode->count > (visit != nullptr ? 2U : 1U);  // the visit holds one
+  Expr made = m_pnode->derivative(var);
+  if (shared) {
+    Visit& entry = visit_of(*this);
+    entry.variable = var;
+    entry.derivative = made;
   }
-  return remembered(*this, &Visit::derivative, [&] { return m_pnode->derivative(var); });
+  return made;
 }
 
 }  // namespace zel

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "expression/sweep.h"
 #include "function/builders.h"
 #include "function/unary.h"
 #include "notation.h"
@@ -77,6 +78,32 @@ TEST(MomentVariables, MeetInAProductAlsoAfterSubstitution) {
   EXPECT_EQ(current_value(body.expand()), 5);  // E[6 e + 5 e^2 + e^3]
 }
 
+TEST(MomentVariables, MeetInAPositivePowerOfASum) {
+  const Expr e = random_variable({0.5, 2, 1});  // E[e], E[e^2], E[e^3]
+  const Expr f = random_variable({0, 1});
+  const Symbol p("p", 0);
+  set_definition(p, 1 + e);
+  const struct {
+    Expr formula;
+    Real expectation;
+  } cases[] = {
+      {integer_power(1 + e, 2), 4},                        // 1 + 2 E[e] + E[e^2]
+      {p * p, 4},                                          // the same, after substitution
+      {p * integer_power(1 + f, 2), 3},                    // E[1 + e] E[(1 + f)^2]
+      {integer_power(1 + e, 3), 9.5},                      // 1 + 3 E[e] + 3 E[e^2] + E[e^3]
+      {integer_power(1 + e, 2) / (1 + e), 1.5},            // 1 + e
+      {integer_power(1 + e, 2) / integer_power(p, 2), 1},  // 1
+      // Functions and negative powers take the mean, and so do powers too large to multiply out.
+      {integer_power(1 + e, -2), 1 / 2.25},
+      {make_exp(1 + e), std::exp(1.5)},
+      {integer_power(1 + f, 1000), 1},
+  };
+  for (const auto& [formula, expectation] : cases) {
+    SCOPED_TRACE(text_of(formula));
+    EXPECT_DOUBLE_EQ(current_value(formula.expand()), expectation);
+  }
+}
+
 TEST(Expectation, LeavesAKeptNodeSymbolic) {
   const Symbol x("x", 2);
   const Symbol y("y", 3);
@@ -101,6 +128,29 @@ TEST(Sweep, VisitsASharedNodeOnceAndThenForgetsIt) {
     EXPECT_NEAR(top_order_derivative(y, x, 1) / slope, 1, 1e-10);
   }
   EXPECT_EQ(y.derivative(Symbol("z", 0)), ex_zero);
+}
+
+TEST(Sweep, KeepsTheDerivativesOfSharedNodesOnly) {
+  // The derivative of each link of a chain is a product of cosines. Were each kept until the end,
+  // the memory would grow with the square of the length.
+  const Symbol x("x", 0.5);
+  const Expr link1 = make_sin(x);
+  const Expr link2 = make_sin(link1);  // held here as well, so that it could be met again
+  const Expr chain = make_sin(make_sin(make_sin(link2)));
+  const auto kept = [](const Expr& product) { return product->count > 1; };
+
+  const Sweep sweep;
+  const Expr slope = chain.derivative(x);
+  EXPECT_TRUE(kept(make_cos(link1) * make_cos(x)));                     // of link2
+  EXPECT_FALSE(kept(make_cos(link2) * make_cos(link1) * make_cos(x)));  // of the next link
+
+  Real value = 0.5;
+  Real wanted = 1;
+  for (int i = 0; i < 5; ++i) {
+    wanted *= std::cos(value);
+    value = std::sin(value);
+  }
+  EXPECT_NEAR(current_value(slope), wanted, 1e-15);
 }
 
 }  // namespace

@@ -224,6 +224,30 @@ TEST_F(Solve, BeliefStatesRunFromAllOnesToAllZeros) {
   EXPECT_EQ(read_file("m.d"), "1 1 8\n0 \n\n0 0 0 0 0 0 0 0 \n\n112 111 102 101 12 11 2 1 \n\n");
 }
 
+TEST_F(Solve, APowerOfASumAveragesThePowersOfItsShock) {
+  // y = t E[f(e)] + O(t^2), with E[e] = 0, E[e^2] = 1 and E[e^3] = 0.5.
+  const struct {
+    std::string formula;
+    double slope;
+  } cases[] = {
+      {"(1 + e)^2", 2},
+      {"(1 + e)*(1 + e)", 2},
+      {"square(1 + e)", 2},
+      {"(1 + e)^3", 4.5},
+      {"(1 + e)^3/(1 + e)", 2},
+      {"(2 + e)^-1", 0.5},  // a function of the shock takes its mean
+      {"exp(e)", 1},
+  };
+  for (const auto& [formula, slope] : cases) {
+    SCOPED_TRACE(formula);
+    run(R"(square(x) = x*x; model name = "m", order = 1, endog = 1, pert = 1;
+      var t = 0, e = [0, 1, 0.5]; pert t; random e; endog y = 0;
+      euler y = t*)" +
+        formula + "; solve;");
+    EXPECT_EQ(numbers_of("m.d"), Numbers({1, 1, 1, 0, 0, slope}));
+  }
+}
+
 TEST_F(Solve, ThePassesCanRunInSeparateProcesses) {
   run(declare("regimes") + R"(set deriv_data "first"; solve pass = 1;)");
   run(declare("regimes") + R"(set input_data deriv_data "first"; set pass 2; solve;)");
