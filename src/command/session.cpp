@@ -51,6 +51,22 @@ bool read_standard_input(const std::string& argument) {
   return read_source(std::cin, "", file) || fail("Cannot open file ", argument);
 }
 
+std::optional<FileIdentity> source_identity(const std::string& argument) {
+  return argument.starts_with('-') ? file_identity(STDIN_FILENO) : file_identity(argument);
+}
+
+/// Each in turn, while those that follow it are kept from being overwritten.
+bool run_sources(std::span<const std::string> arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    later_sources.clear();
+    for (const std::string& later : arguments.subspan(i + 1))
+      if (const std::optional<FileIdentity> file = source_identity(later))
+        later_sources.push_back(*file);
+    if (!run_source(arguments[i])) return false;
+  }
+  return true;
+}
+
 void skip_rest_of(InputFrame& source) {
   source.pos = source.line.size();
   source.stream->setstate(std::ios::eofbit);
@@ -60,8 +76,7 @@ void skip_rest_of(InputFrame& source) {
 
 int run_session(std::span<const std::string> arguments) {
   reserve_stack(deepest_expression * stack_per_level);
-  const bool all_read =
-      arguments.empty() ? run_source("-") : std::ranges::all_of(arguments, run_source);
+  const bool all_read = arguments.empty() ? run_source("-") : run_sources(arguments);
   clear_macros();
   clear_session();
   clear_kai_pairs();

@@ -28,9 +28,13 @@ inline InputFrame input_state;
 /// The sources that wait for a nested file to end, the outermost first.
 inline std::vector<InputFrame> input_stack;
 
-/// Whether the file is a command source being read, the current one or one that waits for it.
+/// The sources that the command line names after the one being read.
+inline std::vector<FileIdentity> later_sources;
+
+/// Whether the file is a command source of the run that has not been read to its end: the current
+/// one, one that waits for it, or one still to come.
 inline bool is_command_source(const FileIdentity& file) {
-  return input_state.file == file ||
+  return input_state.file == file || std::ranges::count(later_sources, file) != 0 ||
          std::ranges::any_of(input_stack,
                              [&](const InputFrame& source) { return source.file == file; });
 }

@@ -61,12 +61,17 @@ TEST_F(Session, AFullStandardOutputEndsTheRunWithFailure) {
 }
 
 TEST_F(Session, TheOutputFileIsNoLaterSource) {
+  const std::string refusal = " is a command file being read, and cannot be the output file.\n";
   write_file("a", "set output_file 'b'; print 1;");
   write_file("b", "print 2;");
-  expect_run("a b a", "", 255, "b is the output file, and cannot be read.\n");
+  expect_run("a b a", "", 0, "a:1: b" + refusal + "1\n2\n");
+  EXPECT_EQ(read_file("b"), "1\n");  // once it has been read
   write_file("c", "set output_file '.stdin'; print 1;");
-  expect_run("c -", "print 2;", 255, "Standard input is the output file, and cannot be read.\n");
-  EXPECT_EQ(read_file(".stdin"), "1\n");
+  expect_run("c -", "print 2;", 0, "c:1: .stdin" + refusal + "1\n2\n");
+
+  // A file that the output file makes cannot be read while it is open.
+  std::filesystem::remove(directory / "b");
+  expect_run("a b", "", 255, "b is the output file, and cannot be read.\n");
 }
 
 TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {
