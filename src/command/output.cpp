@@ -9,6 +9,7 @@
 #include <set>
 
 #include "command/model_commands.h"
+#include "solver/random/random_data.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
 
@@ -31,6 +32,11 @@ bool check_free_for_output(const std::string& name) {
   if (!file) return true;
   if (is_command_source(*file))
     return refuse(name, " is a command file being read, and cannot be the output file.");
+  // Both would write over what the other wrote.
+  if (file == file_identity(STDOUT_FILENO))
+    return refuse(name, " takes standard output, and cannot be the output file.");
+  if (file == file_identity(random_data_file()))
+    return refuse(name, " is the random data file, and cannot be the output file.");
   if (current_model == nullptr) return true;
   // The file that the model's solution goes to, and the one from which pass 2 takes pass 1's.
   for (const std::string& data : {current_model->derivative_file(), current_model->known_file})

@@ -61,6 +61,31 @@ TEST_F(OutputFile, IsNoCommandFileBeingRead) {
   EXPECT_EQ(read_file("r"), "1\n2\n");
 }
 
+TEST_F(OutputFile, IsNeitherStandardOutputNorTheRandomDataFile) {
+  // Here standard output is the file .stdout, which /dev/stdout leads to as well.
+  write_file("draws", "0.5 0.25");
+  const struct {
+    std::string name, role;
+  } cases[] = {
+      {".stdout", " takes standard output"},
+      {"/dev/stdout", " takes standard output"},
+      {"./draws", " is the random data file"},
+  };
+  for (const auto& [name, role] : cases) {
+    EXPECT_EQ(run("print q; set random_data 'draws'; set output_file 'r'; print 1;"
+                  "set output_file '" +
+                  name + "'; print 2;"),
+              "q undefined!\n" + name + role + ", and cannot be the output file.\n")
+        << name;
+    EXPECT_EQ(read_file("r"), "1\n2\n") << name;
+  }
+  EXPECT_EQ(read_file("draws"), "0.5 0.25");
+
+  // Once the draws come from generators, the file is free.
+  run("set random_data 'draws'; set random_data normal(0, 1); set output_file 'draws'; print 3;");
+  EXPECT_EQ(read_file("draws"), "3\n");
+}
+
 TEST_F(OutputFile, AFullDiskIsReportedForEachStatementThatWrites) {
   write_file("a", "set output_file '/dev/full';\nprint 1;\nvar x = 2;\nprint '" +
                       std::string(100'000, '.') + "';\nset output_file 'r'; print x;");

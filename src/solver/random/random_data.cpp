@@ -43,6 +43,8 @@ void set_random_data_file(const std::string& name) {
   random_from_file = true;
 }
 
+std::string random_data_file() { return random_from_file ? random_file_name : ""; }
+
 bool prepare_random_draws(std::size_t n) {
   return n == 0 || (random_from_file ? open_random_file() : restart_generators(n));
 }

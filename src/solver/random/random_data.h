@@ -17,6 +17,9 @@ void reset_random_data();
 /// Chooses a file as the source.
 void set_random_data_file(const std::string& name);
 
+/// The file that is the source, if one is.
+std::string random_data_file();
+
 /// Starts the source from its beginning for `n` variables, or says why it cannot.
 [[nodiscard]] bool prepare_random_draws(std::size_t n);
 
