@@ -407,5 +407,30 @@ TEST_F(DataFile, TheModelsOwnIsNeverTheOutputFile) {
   EXPECT_EQ(read_file("tiny.d"), solution);
 }
 
+TEST_F(DataFile, IsNotWrittenOverACommandFileThatIsStillToBeRead) {
+  // Standard input is the file .stdin here.
+  const std::string input = tiny + "set deriv_data '.stdin'; solve; print 7;";
+  const std::string later = "print 8;";
+  const struct {
+    std::string arguments, run, data_file, last;  // `last` prints after the refusal
+  } cases[] = {
+      {"run", tiny + "set deriv_data 'run'; solve; print 7;", "run", "7"},
+      {"-", "", ".stdin", "7"},
+      {"run later", tiny + "set deriv_data 'later'; solve;", "later", "8"},
+  };
+  for (const auto& [arguments, run, data_file, last] : cases) {
+    write_file("run", run);
+    write_file("later", later);
+    EXPECT_THAT(
+        run_with(arguments, input).output,
+        EndsWith(data_file + " is a command file being read, and cannot take derivative data.\n" +
+                 last + "\n"))
+        << arguments;
+    EXPECT_EQ(read_file("run"), run);
+    EXPECT_EQ(read_file("later"), later);
+    EXPECT_EQ(read_file(".stdin"), input);
+  }
+}
+
 }  // namespace
 }  // namespace zel

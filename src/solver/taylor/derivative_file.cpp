@@ -25,8 +25,11 @@ int file_precision(const DerivStore& store) {
 }  // namespace
 
 bool write_derivative_file(const DerivStore& store, const std::string& file_name) {
-  if (is_output_file(file_name))
+  const std::optional<FileIdentity> identity = file_identity(file_name);
+  if (is_output_file(identity))
     return fail(file_name, " is the output file, and cannot take derivative data.");
+  if (identity && is_command_source(*identity))
+    return fail(file_name, " is a command file being read, and cannot take derivative data.");
   std::ofstream file(file_name);
   if (!file) return fail("Cannot open output file ", file_name);
   use_data_format(file);
