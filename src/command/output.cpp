@@ -32,7 +32,7 @@ bool check_free_for_output(const std::string& name) {
   if (!file) return true;
   if (is_command_source(*file))
     return refuse(name, " is a command file being read, and cannot be the output file.");
-  // Both would write over what the other wrote.
+  // Standard output and the output file would write over each other.
   if (file == file_identity(STDOUT_FILENO))
     return refuse(name, " takes standard output, and cannot be the output file.");
   if (file == file_identity(random_data_file()))

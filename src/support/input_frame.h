@@ -34,9 +34,10 @@ inline std::vector<FileIdentity> later_sources;
 /// Whether the file is a command source of the run that has not been read to its end: the current
 /// one, one that waits for it, or one still to come.
 inline bool is_command_source(const FileIdentity& file) {
-  return input_state.file == file || std::ranges::count(later_sources, file) != 0 ||
+  return input_state.file == file ||
          std::ranges::any_of(input_stack,
-                             [&](const InputFrame& source) { return source.file == file; });
+                             [&](const InputFrame& source) { return source.file == file; }) ||
+         std::ranges::count(later_sources, file) != 0;
 }
 
 /// A stream on which a statement has begun a line that it has not yet ended.
