@@ -289,6 +289,9 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
   };
   for (const auto& [input, message] : cases) EXPECT_EQ(run(model + input + "solve;"), message);
   EXPECT_FALSE(exists("m.d"));
+  // An atom whose name was cleared shows its expression.
+  EXPECT_EQ(run(model + endog + "mood = exp(k); atom mood;" + euler + "clear mood; solve;"),
+            "The atom exp(k)" + refused("state", "k").substr(std::string("The atom mood").size()));
 
   EXPECT_THAT(run(model + endog + "mood = (2 - who)*d + beta + e; atom mood;" + euler + "solve;"),
               HasSubstr("Done with computing 2-order derivatives."));
