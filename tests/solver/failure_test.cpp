@@ -196,6 +196,15 @@ TEST_F(FailedSolve, EachRunChecksItsMatricesAtTheValuesThatItWeighsBy) {
                   {"set random_data normal(0, 1, 1); simulate u;", not_one},
                   {"start stay = -0.2; solve;", "element (1,1) is negative!\n" + not_one}});
 
+  // A name that has gone, or stands for another matrix since, names it no longer.
+  const std::string unnamed = "matrix [\nstay 0.2 \n0.3 0.7 \n]" + not_one.substr(8);
+  const std::string another = "clear P; P = [0.5, 0.5; 0.5, 0.5];";
+  for (const std::string gone : {"clear P;", another.c_str()})
+    EXPECT_EQ(run(model + "euler (u = x + t*d1, P);" + gone + "start stay = 1.3; solve;"), unnamed);
+  expect_endings(
+      model + "euler (u = x + t*d1, P); set discrete trans P; solve;",
+      {{another + "start stay = 1.3; set random_data normal(0, 1, 1); simulate u;", unnamed}});
+
   // An equation weighs by its matrix where the agent variable stands for its index.
   const std::string agents =
       replaced(model, "P = [stay, 0.2", "agent who; P = [1 - who*stay, who*stay");
