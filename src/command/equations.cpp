@@ -24,7 +24,9 @@ bool check_no_agents() {
 
 bool check_transition_matrix(const NamedExpr& operand) {
   const SimpleMatrix<Expr>* matrix = matrix_of(operand.e);
-  if (matrix == nullptr && !operand.e.null() && operand.e->name != nullptr)
+  if (matrix == nullptr && operand.e.null())  // after an operand error, which has been reported
+    return refuse("The operand is empty, but a matrix is needed.");
+  if (matrix == nullptr && operand.e->name != nullptr)
     return refuse(operand.e->name, " is not a matrix!");
   if (matrix == nullptr) return refuse(operand.e, " is not a matrix!");
   return zel::check_transition_matrix(operand.e, operand.name, true);
