@@ -24,7 +24,9 @@ bool check_no_agents() {
 
 bool check_transition_matrix(const NamedExpr& operand) {
   const SimpleMatrix<Expr>* matrix = matrix_of(operand.e);
-  if (matrix == nullptr && !operand.e.null() && operand.e->name != nullptr)
+  if (matrix == nullptr && operand.e.null())  // after an operand error, which has been reported
+    return refuse("The operand is empty, but a matrix is needed.");
+  if (matrix == nullptr && operand.e->name != nullptr)
     return refuse(operand.e->name, " is not a matrix!");
   if (matrix == nullptr) return refuse(operand.e, " is not a matrix!");
   return zel::check_transition_matrix(operand.e, operand.name, true);
@@ -56,7 +58,7 @@ bool append_euler(const NamedExpr& left, const NamedExpr& right, const NamedExpr
                   Expr index = {}) {
   NamedExpr equation;
   if (!make_equation(left, right, equation)) return false;
-  current_model->euler.push_back({equation.e, matrix.e, std::move(index), matrix.name});
+  current_model->euler.push_back({equation.e, matrix.e, std::move(index)});
   return true;
 }
 
@@ -67,13 +69,8 @@ bool room_for_test_matrix() {
 
 bool append_test(const NamedExpr& equation, const NamedExpr& matrix, Expr index = {}) {
   if (!require_scalar(equation)) return false;
-  current_model->eqtest.push_back({equation.e, matrix.e, std::move(index), matrix.name});
+  current_model->eqtest.push_back({equation.e, matrix.e, std::move(index)});
   return true;
-}
-
-/// The matrix that simulations draw from, as an operand.
-NamedExpr simulation_matrix() {
-  return {current_model->discrete_trans_name, current_model->discrete_trans};
 }
 
 }  // namespace
@@ -132,12 +129,11 @@ bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const
 bool set_discrete_trans(const NamedExpr& matrix) {
   if (!require_model() || !check_transition_matrix(matrix)) return false;
   current_model->discrete_trans = matrix.e;
-  current_model->discrete_trans_name = matrix.name;
   return true;
 }
 
 bool add_test_equation(const NamedExpr& equation) {
-  return require_model() && append_test(equation, simulation_matrix());
+  return require_model() && append_test(equation, {"", current_model->discrete_trans});
 }
 
 bool add_test_equation_matrix(const NamedExpr& equation, const NamedExpr& matrix) {
@@ -157,10 +153,7 @@ bool add_test_equation_agent(const NamedExpr& equation, const NamedExpr& matrix,
 void select_all_euler() {
   if (!require_model()) return;
   for (Equation equation : current_model->euler) {
-    if (equation.matrix.null()) {
-      equation.matrix = current_model->discrete_trans;
-      equation.matrix_name = current_model->discrete_trans_name;
-    }
+    if (equation.matrix.null()) equation.matrix = current_model->discrete_trans;
     current_model->eqtest.push_back(std::move(equation));
   }
 }

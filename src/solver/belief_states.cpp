@@ -90,9 +90,11 @@ bool PerModel::check_matrix_size(const Expr& matrix, const std::string& user) co
 }
 
 /// A matrix is checked where it is declared, but the values of its entries may have moved since.
-bool PerModel::check_matrix(const Expr& matrix, const std::string& matrix_name,
-                            const std::string& user) const {
-  return check_matrix_size(matrix, user) && check_transition_matrix(matrix, matrix_name, false);
+/// The name that it was given then may have gone, or stand for another matrix, since; its display
+/// name goes with it.
+bool PerModel::check_matrix(const Expr& matrix, const std::string& user) const {
+  return check_matrix_size(matrix, user) &&
+         check_transition_matrix(matrix, matrix->name != nullptr ? matrix->name : "", false);
 }
 
 /// Whether each equation has the matrix that it needs, if it needs one. An equation with an agent
@@ -104,8 +106,7 @@ bool PerModel::check_matrices(std::span<const Equation> equations, const char* k
   for (std::size_t i = 0; ok && i < equations.size(); ++i) {
     const Equation& equation = equations[i];
     if (!agent.null() && !equation.agent.null()) agent->set_value(current_value(equation.agent));
-    ok = check_matrix(equation.matrix, equation.matrix_name,
-                      kind + (" equation " + std::to_string(i + 1)));
+    ok = check_matrix(equation.matrix, kind + (" equation " + std::to_string(i + 1)));
     if (!agent.null()) agent->set_value(idle_agent);
   }
   return ok;

@@ -91,8 +91,7 @@ bool PerModel::check_atoms() const {
     for (const auto& [variables, kind] : roles)
       for (const Expr& variable : variables)
         if (read.contains(variable.node()))
-          return fail("The atom ", atom[i]->name, " depends on the ", kind, " variable ",
-                      variable->name,
+          return fail("The atom ", atom[i], " depends on the ", kind, " variable ", variable,
                       ", but pass 2 takes an atom as one number and never differentiates it.");
   }
   return true;

@@ -26,10 +26,9 @@ inline constexpr Real matrix_tolerance = 1e-12;
 
 /// An Euler equation or a test equation.
 struct Equation {
-  Expr residual;              ///< the left side minus the right side
-  Expr matrix{};              ///< the probabilities of moving between belief states, if given
-  Expr agent{};               ///< what the agent variable stands for in this equation, if given
-  std::string matrix_name{};  ///< what the matrix was called, for messages
+  Expr residual;  ///< the left side minus the right side
+  Expr matrix{};  ///< the probabilities of moving between belief states, if given
+  Expr agent{};   ///< what the agent variable stands for in this equation, if given
 };
 
 /// The values of the dummy variables in one belief state.
@@ -118,7 +117,6 @@ class PerModel {
   std::vector<Equation> euler;
   std::vector<Equation> eqtest;  ///< the equations of the current test or simulation
   Expr discrete_trans;           ///< the matrix by which belief states really change
-  std::string discrete_trans_name;
 
   SumStat sumstat;  ///< of the last simulation
 
@@ -167,8 +165,7 @@ class PerModel {
   [[nodiscard]] bool check_belief_capacity() const;
   void make_belief_states();
   [[nodiscard]] bool check_matrix_size(const Expr& matrix, const std::string& user) const;
-  [[nodiscard]] bool check_matrix(const Expr& matrix, const std::string& matrix_name,
-                                  const std::string& user) const;
+  [[nodiscard]] bool check_matrix(const Expr& matrix, const std::string& user) const;
   [[nodiscard]] bool check_matrices(std::span<const Equation> equations, const char* kind) const;
   [[nodiscard]] unsigned find_belief_state(std::span<const Expr> dummies) const;
   Real transition_probability(const Expr& matrix, unsigned belief, unsigned next) const;

@@ -40,8 +40,7 @@ void PerModel::simulate(unsigned limit, std::ostream& out) {
   if (eqtest.empty()) return say("No equation defined!");
   unsigned belief = start_run(out);
   if (belief == 0) return;
-  if (!dummy.empty() && !discrete_trans.null() &&
-      !check_matrix(discrete_trans, discrete_trans_name, "The simulation"))
+  if (!dummy.empty() && !discrete_trans.null() && !check_matrix(discrete_trans, "The simulation"))
     return;
   if (!out) return say("Cannot write simulation output.");
   if (!prepare_random_draws(randvars.size())) return;

@@ -196,6 +196,15 @@ TEST_F(FailedSolve, EachRunChecksItsMatricesAtTheValuesThatItWeighsBy) {
                   {"set random_data normal(0, 1, 1); simulate u;", not_one},
                   {"start stay = -0.2; solve;", "element (1,1) is negative!\n" + not_one}});
 
+  // A name that has gone, or stands for another matrix since, names it no longer.
+  const std::string unnamed = "matrix [\nstay 0.2 \n0.3 0.7 \n]" + not_one.substr(8);
+  const std::string another = "clear P; P = [0.5, 0.5; 0.5, 0.5];";
+  for (const std::string gone : {"clear P;", another.c_str()})
+    EXPECT_EQ(run(model + "euler (u = x + t*d1, P);" + gone + "start stay = 1.3; solve;"), unnamed);
+  expect_endings(
+      model + "euler (u = x + t*d1, P); set discrete trans P; solve;",
+      {{another + "start stay = 1.3; set random_data normal(0, 1, 1); simulate u;", unnamed}});
+
   // An equation weighs by its matrix where the agent variable stands for its index.
   const std::string agents =
       replaced(model, "P = [stay, 0.2", "agent who; P = [1 - who*stay, who*stay");
@@ -289,6 +298,9 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
   };
   for (const auto& [input, message] : cases) EXPECT_EQ(run(model + input + "solve;"), message);
   EXPECT_FALSE(exists("m.d"));
+  // An atom whose name was cleared shows its expression.
+  EXPECT_EQ(run(model + endog + "mood = exp(k); atom mood;" + euler + "clear mood; solve;"),
+            "The atom exp(k)" + refused("state", "k").substr(std::string("The atom mood").size()));
 
   EXPECT_THAT(run(model + endog + "mood = (2 - who)*d + beta + e; atom mood;" + euler + "solve;"),
               HasSubstr("Done with computing 2-order derivatives."));
