@@ -55,6 +55,15 @@ class DefinitionGraph {
   std::vector<unsigned> m_finished;
 };
 
+/// The name of a variable, or what it prints as once `clear` has taken that: an atom's formula,
+/// another variable's structure.
+std::string name_of(const Expr& symbol) {
+  if (symbol->name != nullptr) return symbol->name;
+  std::ostringstream text;
+  text << symbol;
+  return text.str();
+}
+
 }  // namespace
 
 std::string PerModel::circular_definition(const Expr& symbol) const {
@@ -62,9 +71,7 @@ std::string PerModel::circular_definition(const Expr& symbol) const {
   DefinitionGraph graph(*this);
   graph.visit_inputs(vertex);
   if (!graph.seen(vertex)) return "";
-  std::ostringstream text;
-  text << symbol;  // by its structure, if `clear` took its name
-  const std::string variable = text.str();
+  const std::string variable = name_of(symbol);
   if (symbol == agent)
     return "An agent index cannot depend on the agent variable " + variable + ".";
   return "The transition of " + variable + " depends on " + variable +
@@ -91,8 +98,8 @@ bool PerModel::check_atoms() const {
     for (const auto& [variables, kind] : roles)
       for (const Expr& variable : variables)
         if (read.contains(variable.node()))
-          return fail("The atom ", atom[i]->name, " depends on the ", kind, " variable ",
-                      variable->name,
+          return fail("The atom ", name_of(atom[i]), " depends on the ", kind, " variable ",
+                      name_of(variable),
                       ", but pass 2 takes an atom as one number and never differentiates it.");
   }
   return true;

@@ -289,6 +289,11 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
   };
   for (const auto& [input, message] : cases) EXPECT_EQ(run(model + input + "solve;"), message);
   EXPECT_FALSE(exists("m.d"));
+  // Once `clear` has taken the names, the atom shows its formula and the variable its structure.
+  EXPECT_THAT(
+      run(model + endog + "mood = 2*k; atom mood;" + euler + "clear mood, k; solve;"),
+      testing::MatchesRegex("The atom 2 [*] [$]S0x[0-9a-f]+[$] depends on the state variable "
+                            "[$]S0x[0-9a-f]+[$], but pass 2 .*\nCheck model failed.\n"));
 
   EXPECT_THAT(run(model + endog + "mood = (2 - who)*d + beta + e; atom mood;" + euler + "solve;"),
               HasSubstr("Done with computing 2-order derivatives."));
