@@ -121,6 +121,8 @@ TEST_F(FailedSolve, PassTwoAloneRefusesPassOnesFileOnceAPerturbationVariableHasM
       {"start sigma = 0.26; solve pass = 2;", moved},
       // Pass 2 wrote another file, and that of pass 1 is still there.
       {R"(set deriv_data "other"; solve pass = 2; start sigma = 0.26; solve pass = 2;)", moved},
+      // Another name for the same file.
+      {R"(set input_data deriv_data "./tiny.d"; start sigma = 0.26; solve pass = 2;)", moved},
       // The file holds only round numbers, and so is taken to be rounded to three digits.
       {"start sigma = 0.2501; solve pass = 2;", solved},
   };
