@@ -4,7 +4,6 @@
 #include <cmath>
 #include <complex>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #define lapack_complex_float std::complex<float>
@@ -111,21 +110,30 @@ SimpleVector<int> balance(Matrix& A, Matrix& B) {
   return columns;
 }
 
-Real frobenius_norm(const Matrix& M) {
-  Real sum = 0;
-  for (const Real m : M) sum += m * m;
-  return std::sqrt(sum);
+/// A point that is 1/16 or more from every eigenvalue: the first such of n + 1 points 1/8 apart.
+/// No eigenvalue is that near to two of them, so one of them is that far from all.
+Real point_off_the_spectrum(const Schur& schur) {
+  const unsigned n = schur.beta.size();
+  const auto clear_of_all = [&](Real z) {
+    for (unsigned j = 1; j <= n; ++j)  // |z - alpha/beta| < 1/16, where beta may be 0
+      if (std::hypot(z * schur.beta[j] - schur.alphaR[j], schur.alphaI[j]) <
+          std::abs(schur.beta[j]) / 16)
+        return false;
+    return true;
+  };
+  Real z = -0.7390851332151607;
+  for (unsigned k = 0; k < n && !clear_of_all(z); ++k) z += 0.125;
+  return z;
 }
 
-/// Whether A - z B is singular for every z, as when one equation repeats another. But for its sign,
-/// its determinant is the product of the alpha_j - z beta_j, so one of them is then 0 - z 0 to the
-/// rounding of the decomposition. `norms` are those of A and B.
-bool is_singular_pencil(const Schur& schur, std::pair<Real, Real> norms) {
-  for (unsigned j = 1; j <= schur.beta.size(); ++j)
-    if (std::hypot(schur.alphaR[j], schur.alphaI[j]) <= rounding_noise * norms.first &&
-        std::abs(schur.beta[j]) <= rounding_noise * norms.second)
-      return true;
-  return false;
+/// Whether A - z B is singular for every z, as when one equation repeats another. Otherwise it is
+/// singular only at the eigenvalues, so it is tested at a point clear of them all. The eigenvalues
+/// of a singular pair mean nothing, and do not show that it is one.
+bool is_singular_pencil(Matrix A, const Matrix& B, const Schur& schur) {
+  const Real z = point_off_the_spectrum(schur);
+  std::ranges::transform(A, B, A.begin(), [z](Real a, Real b) { return a - z * b; });
+  Matrix unused(A.rows(), 1);
+  return Lapack_LU_solve(A, unused) != 0;
 }
 
 /// P = Z21 Z11^-1, where Z is split after as many rows and columns as there are states.
@@ -162,7 +170,8 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   KESTRUM_ASSERT(A.rows() == nTotal && A.cols() == nTotal);
   KESTRUM_ASSERT(B.rows() == nTotal && B.cols() == nTotal);
   const SimpleVector<int> units = balance(A, B);
-  const std::pair norms(frobenius_norm(A), frobenius_norm(B));
+  const Matrix pencil_A = A;  // the decomposition overwrites the pair
+  const Matrix pencil_B = B;
 
   say("Begin Schur decomposition...");
   Schur schur(nTotal);
@@ -177,7 +186,8 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   say(" # <1 eigenvalus = ", schur.nstable);
   say("... End Schur decomposition");
 
-  if (is_singular_pencil(schur, norms)) return "the linearised equations are singular.";
+  if (is_singular_pencil(pencil_A, pencil_B, schur))
+    return "the linearised equations are singular.";
   if (const int pivot = solve_for_policy(schur.Z, P); pivot != 0)
     return "the system for the policy is singular. Lapack_LU_solve failed.  errno = " +
            std::to_string(pivot);

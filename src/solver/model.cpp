@@ -85,7 +85,7 @@ const std::string& PerModel::derivative_file_name() {
 
 bool PerModel::write_derivatives() {
   const std::string& file = derivative_file_name();
-  if (file == pass1_file) pass1_file.clear();  // what pass 1 wrote there is gone
+  if (same_file(file, pass1_file)) pass1_file.clear();  // what pass 1 wrote there is gone
   return write_derivative_file(dmu, file);
 }
 

@@ -10,6 +10,7 @@
 #include "solver/model.h"
 #include "solver/nodes/fake.h"
 #include "solver/taylor/derivative_file.h"
+#include "support/file_identity.h"
 
 namespace zel {
 
@@ -84,7 +85,7 @@ bool PerModel::load_known_derivatives(DerivStore& known) {
                 known.order(), ", ", known.nvars(), " and ", known.nfuncs(), ", but pass 1 gives ",
                 nOrder, ", ", nStateVars, " and ", nEndogVars, '.');
   // The perturbation variables belong to the point of pass 1 too, but only this run knows them.
-  const bool from_pass1 = known.nvars() == nStateVars && known_file == pass1_file;
+  const bool from_pass1 = known.nvars() == nStateVars && same_file(known_file, pass1_file);
   return check_expansion_point(known, known_file,
                                from_pass1 ? pass1_perturbations : std::span<const Real>());
 }

@@ -24,6 +24,12 @@ std::optional<FileIdentity> file_identity(int descriptor) {
   return identity_of(fstat(descriptor, &info), info);
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::optional<FileIdentity> file = file_identity(a);
+  return file.has_value() && file == file_identity(b);
+}
+
 void remember_output_file(const std::string& name) {
   output_file = name.empty() ? std::nullopt : file_identity(name);
 }

@@ -26,6 +26,9 @@ std::optional<FileIdentity> file_identity(const std::string& name);
 /// The same for what is open on a descriptor.
 std::optional<FileIdentity> file_identity(int descriptor);
 
+/// Whether the two names are one, or lead to one regular file.
+bool same_file(const std::string& a, const std::string& b);
+
 /// Notes the file that reports go to, or standard output for an empty name.
 void remember_output_file(const std::string& name);
 

@@ -55,6 +55,13 @@ TEST_F(FailedSolve, NamesWhatIsSingular) {
           {"trans x1 = 2*x; euler 1e-30*u1 = 1e-30*u/2, v = 1e20*x; solve;",
            "the system for the policy is singular. Lapack_LU_solve failed.  errno = 1\n"},
       });
+  // The eigenvalues of a singular pair can be anything: these show no 0/0.
+  EXPECT_THAT(run(R"(model name = "m", order = 1, state = 2, endog = 4;
+    state (x, x1) = 0, (w, w1) = 0; endog (a, a1) = 0, (b, b1) = 0, (c, c1) = 0, (d, d1) = 0;
+    trans x1 = 0.5*x + 0.1*a, w1 = 0.3*w + 0.7*b - 0.2*x; q3 = 0.91*a1 + 0.47*d - 0.33*c - 0.11*x1;
+    q1 = 0.13*a + 0.71*b - 0.37*c1 + 0.3*x + 1.1*w - 0.77*d1; q2 = 0.29*b1 - 0.61*c + 0.43*d - 0.17*w1;
+    euler q1 = 0, q2 = 0, q3 = 0, 1e-8*(0.3*q1 + 1.9*q2/7 - q3) = 0; solve;)"),
+              EndsWith("pass 1 at order 1: the linearised equations are singular.\n"));
   EXPECT_FALSE(exists("m.d"));
 }
 
@@ -114,6 +121,8 @@ TEST_F(FailedSolve, PassTwoAloneRefusesPassOnesFileOnceAPerturbationVariableHasM
       {"start sigma = 0.26; solve pass = 2;", moved},
       // Pass 2 wrote another file, and that of pass 1 is still there.
       {R"(set deriv_data "other"; solve pass = 2; start sigma = 0.26; solve pass = 2;)", moved},
+      // Another name for the same file.
+      {R"(set input_data deriv_data "./tiny.d"; start sigma = 0.26; solve pass = 2;)", moved},
       // The file holds only round numbers, and so is taken to be rounded to three digits.
       {"start sigma = 0.2501; solve pass = 2;", solved},
   };
@@ -301,6 +310,11 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
   // An atom whose name was cleared shows its expression.
   EXPECT_EQ(run(model + endog + "mood = exp(k); atom mood;" + euler + "clear mood; solve;"),
             "The atom exp(k)" + refused("state", "k").substr(std::string("The atom mood").size()));
+  // Once `clear` has taken the names, the atom shows its formula and the variable its structure.
+  EXPECT_THAT(
+      run(model + endog + "mood = 2*k; atom mood;" + euler + "clear mood, k; solve;"),
+      testing::MatchesRegex("The atom 2 [*] [$]S0x[0-9a-f]+[$] depends on the state variable "
+                            "[$]S0x[0-9a-f]+[$], but pass 2 .*\nCheck model failed.\n"));
 
   EXPECT_THAT(run(model + endog + "mood = (2 - who)*d + beta + e; atom mood;" + euler + "solve;"),
               HasSubstr("Done with computing 2-order derivatives."));
