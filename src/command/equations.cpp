@@ -54,11 +54,11 @@ bool room_for_euler_matrix() {
                               refuse("Transition matrices and Euler equations not match!"));
 }
 
-bool append_euler(const NamedExpr& left, const NamedExpr& right, const NamedExpr& matrix = {},
+bool append_euler(const NamedExpr& left, const NamedExpr& right, Expr matrix = {},
                   Expr index = {}) {
   NamedExpr equation;
   if (!make_equation(left, right, equation)) return false;
-  current_model->euler.push_back({equation.e, matrix.e, std::move(index)});
+  current_model->euler.push_back({equation.e, std::move(matrix), std::move(index)});
   return true;
 }
 
@@ -67,9 +67,9 @@ bool room_for_test_matrix() {
                              refuse("Transition matrices and equations not match!"));
 }
 
-bool append_test(const NamedExpr& equation, const NamedExpr& matrix, Expr index = {}) {
+bool append_test(const NamedExpr& equation, Expr matrix, Expr index = {}) {
   if (!require_scalar(equation)) return false;
-  current_model->eqtest.push_back({equation.e, matrix.e, std::move(index)});
+  current_model->eqtest.push_back({equation.e, std::move(matrix), std::move(index)});
   return true;
 }
 
@@ -109,7 +109,7 @@ bool add_euler(const NamedExpr& left, const NamedExpr& right) {
 
 bool add_euler_matrix(const NamedExpr& left, const NamedExpr& right, const NamedExpr& matrix) {
   return room_for_euler_matrix() && check_no_agents() && check_transition_matrix(matrix) &&
-         append_euler(left, right, matrix);
+         append_euler(left, right, matrix.e);
 }
 
 bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const NamedExpr& matrix,
@@ -118,7 +118,7 @@ bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const
   if (!all_have(current_model->euler, &Equation::agent))
     return refuse("Agent indices and Euler equations not matched!");
   if (!check_transition_matrix(matrix) || !check_agent_index(index) ||
-      !append_euler(left, right, matrix, index.e))
+      !append_euler(left, right, matrix.e, index.e))
     return false;
   // The index may also reach the agent variable through a transition.
   if (check_not_circular(current_model->agent)) return true;
@@ -133,12 +133,12 @@ bool set_discrete_trans(const NamedExpr& matrix) {
 }
 
 bool add_test_equation(const NamedExpr& equation) {
-  return require_model() && append_test(equation, {"", current_model->discrete_trans});
+  return require_model() && append_test(equation, current_model->discrete_trans);
 }
 
 bool add_test_equation_matrix(const NamedExpr& equation, const NamedExpr& matrix) {
   return room_for_test_matrix() && check_no_agents() && check_transition_matrix(matrix) &&
-         append_test(equation, matrix);
+         append_test(equation, matrix.e);
 }
 
 bool add_test_equation_agent(const NamedExpr& equation, const NamedExpr& matrix,
@@ -147,7 +147,7 @@ bool add_test_equation_agent(const NamedExpr& equation, const NamedExpr& matrix,
   if (!all_have(current_model->eqtest, &Equation::agent))
     return refuse("Agent indices and equations not match!");
   return check_transition_matrix(matrix) && check_agent_index(index) &&
-         append_test(equation, matrix, index.e);
+         append_test(equation, matrix.e, index.e);
 }
 
 void select_all_euler() {
