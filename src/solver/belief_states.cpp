@@ -23,9 +23,17 @@ bool complain(bool in_statement, const Pieces&... pieces) {
   return fail(pieces...);
 }
 
+/// The matrix as the user named it, or else its expression.
+std::string matrix_text(const Expr& matrix, const std::string& name) {
+  if (!name.empty()) return name;
+  std::ostringstream text;
+  text << matrix;
+  return text.str();
+}
+
 /// Whether the rows are probability distributions; says which element or row is not.
-bool check_probabilities(const SimpleMatrix<Expr>& matrix, const std::string& name,
-                         bool in_statement) {
+bool check_probabilities(const Expr& matrix_node, const std::string& name, bool in_statement) {
+  const SimpleMatrix<Expr>& matrix = *matrix_of(matrix_node);
   bool ok = true;
   for (unsigned row = 1; row <= matrix.rows(); ++row) {
     Real sum = 0;
@@ -39,17 +47,10 @@ bool check_probabilities(const SimpleMatrix<Expr>& matrix, const std::string& na
       sum += p;
     }
     if (std::abs(sum - 1) > matrix_tolerance)
-      return complain(in_statement, "matrix ", name, ": row(", row, ") not sum up to 1.");
+      return complain(in_statement, "matrix ", matrix_text(matrix_node, name), ": row(", row,
+                      ") not sum up to 1.");
   }
   return ok;
-}
-
-/// The matrix as the user named it, or else its expression.
-std::string matrix_text(const Expr& matrix, const std::string& name) {
-  if (!name.empty()) return name;
-  std::ostringstream text;
-  text << matrix;
-  return text.str();
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ bool check_transition_matrix(const Expr& matrix_node, const std::string& name, b
   if (matrix.rows() != matrix.cols())
     return complain(in_statement, "matrix ", matrix_text(matrix_node, name),
                     " not square. rows:", matrix.rows(), ", cols:", matrix.cols());
-  return check_probabilities(matrix, matrix_text(matrix_node, name), in_statement) ||
+  return check_probabilities(matrix_node, name, in_statement) ||
          complain(in_statement, matrix, '\n');
 }
 
