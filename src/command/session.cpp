@@ -44,13 +44,6 @@ bool read_file(const std::string& name) {
   return file.is_open() && read_source(file, name, file_identity(name));
 }
 
-/// `argument` is how the command line named it.
-bool read_standard_input(const std::string& argument) {
-  const std::optional<FileIdentity> file = file_identity(STDIN_FILENO);
-  if (is_output_file(file)) return fail("Standard input", output_file_unreadable);
-  return read_source(std::cin, "", file) || fail("Cannot open file ", argument);
-}
-
 std::optional<FileIdentity> source_identity(const std::string& argument) {
   return argument.starts_with('-') ? file_identity(STDIN_FILENO) : file_identity(argument);
 }
@@ -91,7 +84,10 @@ int run_session(std::span<const std::string> arguments) {
 }
 
 bool run_source(const std::string& argument) {
-  if (argument.starts_with('-')) return read_standard_input(argument);
+  // Standard input, being a command source, can never have become the output file.
+  if (argument.starts_with('-'))
+    return read_source(std::cin, "", file_identity(STDIN_FILENO)) ||
+           fail("Cannot open file ", argument);
   if (is_output_file(argument)) return fail(argument, output_file_unreadable);
   return read_file(argument) || fail("Cannot open file ", argument);
 }
