@@ -47,7 +47,7 @@ class Components {
 };
 
 /// Solves a group's rows for its unknowns, puts them into x and takes them out of all rows.
-bool solve_group(const Matrix& A, Matrix& b, const Group& group, Matrix& x) {
+LUSolve solve_group(const Matrix& A, Matrix& b, const Group& group, Matrix& x) {
   const auto size = static_cast<unsigned>(group.size());
   Matrix block(size, size);
   Matrix part(size, 1);
@@ -55,29 +55,34 @@ bool solve_group(const Matrix& A, Matrix& b, const Group& group, Matrix& x) {
     part(j, 1) = b(group[j - 1], 1);
     for (unsigned i = 1; i <= size; ++i) block(i, j) = A(group[i - 1], group[j - 1]);
   }
-  if (Lapack_LU_solve(block, part) != 0) return false;
+  const LUSolve solved = Lapack_LU_solve(block, part);
+  if (solved.singular()) return solved;
   for (unsigned j = 1; j <= size; ++j) {
     const unsigned unknown = group[j - 1];
     x(unknown, 1) = part(j, 1);
     for (unsigned i = 1; i <= A.rows(); ++i) b(i, 1) -= A(i, unknown) * part(j, 1);
   }
-  return true;
+  return solved;
 }
 
 }  // namespace
 
-bool solve_by_blocks(Matrix& A, Matrix& b) {
+LUSolve solve_by_blocks(Matrix& A, Matrix& b) {
   const Components components(A);
   const std::vector<Group>& groups = components.groups();
   // A group is solved in a copy, which must stay small beside the system.
   if (std::ranges::any_of(groups, [&](const Group& group) { return 2 * group.size() > A.cols(); }))
-    return Lapack_LU_solve(A, b) == 0;
+    return Lapack_LU_solve(A, b);
 
   Matrix x(b.rows(), 1);
-  for (auto group = groups.rbegin(); group != groups.rend(); ++group)
-    if (!solve_group(A, b, *group, x)) return false;
+  LUSolve worst;
+  for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+    const LUSolve solved = solve_group(A, b, *group, x);
+    if (solved.singular()) return solved;
+    worst.rcond = std::min(worst.rcond, solved.rcond);
+  }
   b = std::move(x);
-  return true;
+  return worst;
 }
 
 }  // namespace zel

@@ -4,12 +4,12 @@
 
 namespace zel {
 
-/// Solves A x = b, where b has one column: b becomes x, and A may be destroyed. Returns false if A
-/// is singular.
+/// Solves A x = b, where b has one column: b becomes x, and A may be destroyed. Singular if A is;
+/// the condition estimate is that of the worst of the dense solves.
 ///
 /// The unknowns are split into groups that can be solved one after another, each by a dense solve
 /// of its own. An exogenous state does not depend on the other states, so in a model that has some
 /// the groups are small, and the work falls with the cube of their size.
-[[nodiscard]] bool solve_by_blocks(Matrix& A, Matrix& b);
+[[nodiscard]] LUSolve solve_by_blocks(Matrix& A, Matrix& b);
 
 }  // namespace zel

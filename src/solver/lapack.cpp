@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #define lapack_complex_float std::complex<float>
@@ -15,9 +17,6 @@
 
 namespace zel {
 namespace {
-
-/// A difference that is this small beside its terms has no correct digit to speak of.
-constexpr Real rounding_noise = 32 * std::numeric_limits<Real>::epsilon();
 
 /// The decomposition (A, B) = (Q S Z^T, Q T Z^T). Eigenvalue j is (alphaR + i alphaI) / beta.
 struct Schur {
@@ -52,67 +51,139 @@ lapack_int Lapack_gen_schur(Matrix& A, Matrix& B, Schur& schur) {
   return dgges(static_cast<lapack_int>(work.size()));
 }
 
-/// DGESV objects only to a pivot of exactly 0, but rounding usually leaves a singular matrix a tiny
-/// one. Pivot j is what remains of an entry after subtracting each L(j, k) U(k, j); comparing it
-/// with those terms gives a test that no choice of units can upset.
-unsigned first_cancelled_pivot(const Matrix& LU) {
-  for (unsigned j = 1; j <= LU.cols(); ++j) {
-    Real subtracted = 0;
-    for (unsigned k = 1; k < j; ++k)
-      if (LU(k, j) != 0) subtracted += std::abs(LU(j, k) * LU(k, j));
-    if (std::abs(LU(j, j)) <= rounding_noise * subtracted) return j;
-  }
-  return 0;
-}
-
 int binary_exponent(Real x) {
   int exponent = 0;
   std::frexp(x, &exponent);
   return exponent;
 }
 
-/// Multiplies the rows and then the columns of the pair (A, B) by powers of 2 that bring the
-/// largest entry of each near 1, unless all are near enough already. Neither the eigenvalues nor
-/// any digit change. Returns the exponents e of the columns: variable j of the new pair is 2^e_j
-/// times that of the old.
+/// The power of 2 nearest to x > 0.
+Real nearest_power_of_2(Real x) { return std::ldexp(1.0, binary_exponent(x / std::sqrt(2.0))); }
+
+/// Multiplies the rows and the columns of A by powers of 2 that bring the sum of the magnitudes in
+/// each near 1, and returns the factors. Returns 0, or the number of a row or column that is all 0.
 ///
-/// The decomposition is accurate beside the largest entries. Without this the digits of a variable
-/// or an equation in small units would be lost, and a pivot of Z could not be judged beside 1.
-SimpleVector<int> balance(Matrix& A, Matrix& B) {
+/// The sums are balanced by the Sinkhorn-Knopp iteration, from factors that bring the largest entry
+/// of each row and column near 1. The matrix that it tends to is the same whatever the units of the
+/// unknowns and the equations. The largest entries alone can leave a system that looks singular:
+/// one whose rows have their largest entries in a few columns, beside small entries that matter.
+unsigned equilibrate(Matrix& A, SimpleVector<Real>& rows, SimpleVector<Real>& columns) {
+  constexpr unsigned most_sweeps = 100;
+  constexpr Real near_1 = 0.125;
   const unsigned n = A.cols();
-  SimpleVector<int> rows(n);
-  SimpleVector<int> columns(n);
+  rows.fill(0);
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= n; ++i) rows[i] = std::max(rows[i], std::abs(A(i, j)));
   for (unsigned i = 1; i <= n; ++i) {
-    Real largest = 0;
-    for (unsigned j = 1; j <= n; ++j)
-      largest = std::max({largest, std::abs(A(i, j)), std::abs(B(i, j))});
-    rows[i] = binary_exponent(largest);
+    if (rows[i] == 0) return i;
+    rows[i] = 1 / rows[i];
   }
   for (unsigned j = 1; j <= n; ++j) {
     Real largest = 0;
-    for (unsigned i = 1; i <= n; ++i)
-      largest = std::max({largest, std::ldexp(std::abs(A(i, j)), -rows[i]),
-                          std::ldexp(std::abs(B(i, j)), -rows[i])});
-    columns[j] = binary_exponent(largest);
+    for (unsigned i = 1; i <= n; ++i) largest = std::max(largest, std::abs(A(i, j)) * rows[i]);
+    if (largest == 0) return j;
+    columns[j] = 1 / largest;
   }
-  // Factors up to 2^16 cost the decomposition a few digits at most: a pair in sensible units keeps
-  // the decomposition that it had.
-  const auto near = [](int exponent) { return std::abs(exponent) <= 16; };
-  if (std::ranges::all_of(rows, near) && std::ranges::all_of(columns, near)) {
-    columns.fill(0);
-    return columns;
-  }
-  for (unsigned j = 1; j <= n; ++j)
-    for (unsigned i = 1; i <= n; ++i) {
-      A(i, j) = std::ldexp(A(i, j), -rows[i] - columns[j]);
-      B(i, j) = std::ldexp(B(i, j), -rows[i] - columns[j]);
+
+  // Each sweep makes every row sum 1, and then every column sum, until those are near 1 already.
+  SimpleVector<Real> sums(n);
+  for (unsigned sweep = 0; sweep < most_sweeps; ++sweep) {
+    sums.fill(0);
+    for (unsigned j = 1; j <= n; ++j)
+      for (unsigned i = 1; i <= n; ++i) sums[i] += std::abs(A(i, j)) * columns[j];
+    for (unsigned i = 1; i <= n; ++i) rows[i] = 1 / sums[i];
+    bool balanced = true;
+    for (unsigned j = 1; j <= n; ++j) {
+      Real sum = 0;
+      for (unsigned i = 1; i <= n; ++i) sum += std::abs(A(i, j)) * rows[i];
+      balanced = balanced && std::abs(sum * columns[j] - 1) <= near_1;
+      columns[j] = 1 / sum;
     }
-  return columns;
+    if (balanced) break;
+  }
+
+  for (unsigned i = 1; i <= n; ++i) rows[i] = nearest_power_of_2(rows[i]);
+  for (unsigned j = 1; j <= n; ++j) {
+    columns[j] = nearest_power_of_2(columns[j]);
+    for (unsigned i = 1; i <= n; ++i) A(i, j) = A(i, j) * rows[i] * columns[j];
+  }
+  return 0;
 }
 
-/// A point that is 1/16 or more from every eigenvalue: the first such of n + 1 points 1/8 apart.
-/// No eigenvalue is that near to two of them, so one of them is that far from all.
-Real point_off_the_spectrum(const Schur& schur) {
+/// Factorises A = P L U in place, and estimates its condition from its 1-norm taken before.
+LUSolve factorise(Matrix& A, std::vector<lapack_int>& pivots) {
+  const auto n = static_cast<lapack_int>(A.cols());
+  std::vector<Real> work(4 * A.cols());
+  std::vector<lapack_int> iwork(A.cols());
+  const Real norm = LAPACK_dlange("1", &n, &n, A.data(), &n, work.data());
+  lapack_int info = 0;
+  LAPACK_dgetrf(&n, &n, A.data(), &n, pivots.data(), &info);
+  KESTRUM_ASSERT(info >= 0);
+  if (info > 0) return {.info = static_cast<int>(info), .rcond = 0};
+
+  LUSolve result;
+  LAPACK_dgecon("1", &n, A.data(), &n, &norm, &result.rcond, work.data(), iwork.data(), &info);
+  KESTRUM_ASSERT(info >= 0);
+  if (info > 0 || !(result.rcond >= singular_rcond(A.cols()))) {
+    unsigned smallest = 1;
+    for (unsigned j = 2; j <= A.cols(); ++j)
+      if (std::abs(A(j, j)) < std::abs(A(smallest, smallest))) smallest = j;
+    result.info = static_cast<int>(smallest);
+  }
+  return result;
+}
+
+/// Solves A X = B as it stands: B becomes X, and A its LU factors.
+LUSolve solve_unscaled(Matrix& A, Matrix& B) {
+  std::vector<lapack_int> pivots(A.cols());
+  const LUSolve result = factorise(A, pivots);
+  if (result.singular()) return result;
+  const auto n = static_cast<lapack_int>(A.cols());
+  const auto nrhs = static_cast<lapack_int>(B.cols());
+  lapack_int info = 0;
+  LAPACK_dgetrs("N", &n, &nrhs, A.data(), &n, pivots.data(), B.data(), &n, &info);
+  KESTRUM_ASSERT(info == 0);
+  return result;
+}
+
+/// Multiplies the rows and the columns of the pair (A, B) by the powers of 2 nearest to DGGBAL's
+/// balancing factors, which make the sizes of all entries as near to each other as such factors
+/// can. Neither the eigenvalues nor any digit change. Returns the exponents e of the columns:
+/// variable j of the new pair is 2^-e_j times that of the old.
+///
+/// The decomposition is accurate beside the largest entries. Without this the digits of a variable
+/// or an equation in small units would be lost, and a pivot of Z could not be judged beside 1.
+/// Balanced, a pair has the same decomposition whatever its units, to the rounding of its factors.
+SimpleVector<int> balance(Matrix& A, Matrix& B) {
+  const auto n = static_cast<lapack_int>(A.cols());
+  SimpleVector<Real> rows(A.cols());
+  SimpleVector<Real> columns(A.cols());
+  std::vector<Real> work(6 * A.cols());
+  lapack_int first = 0;
+  lapack_int last = 0;
+  lapack_int info = 0;
+  // DGGBAL scales by powers of 10, which would round every entry; its copies only give the sizes.
+  Matrix a = A;
+  Matrix b = B;
+  LAPACK_dggbal("S", &n, a.data(), &n, b.data(), &n, &first, &last, rows.data(), columns.data(),
+                work.data(), &info);
+  KESTRUM_ASSERT(info == 0);
+
+  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
+  SimpleVector<int> units(A.cols());
+  for (unsigned j = 1; j <= A.cols(); ++j) {
+    units[j] = exponent(columns[j]);
+    for (unsigned i = 1; i <= A.rows(); ++i) {
+      A(i, j) = std::ldexp(A(i, j), exponent(rows[i]) + units[j]);
+      B(i, j) = std::ldexp(B(i, j), exponent(rows[i]) + units[j]);
+    }
+  }
+  return units;
+}
+
+/// The first `count` of n + `count` points 1/8 apart that are 1/16 or more from every eigenvalue.
+/// No eigenvalue is that near to two of them, so there are enough.
+std::vector<Real> points_off_the_spectrum(const Schur& schur, unsigned count) {
   const unsigned n = schur.beta.size();
   const auto clear_of_all = [&](Real z) {
     for (unsigned j = 1; j <= n; ++j)  // |z - alpha/beta| < 1/16, where beta may be 0
@@ -121,23 +192,28 @@ Real point_off_the_spectrum(const Schur& schur) {
         return false;
     return true;
   };
-  Real z = -0.7390851332151607;
-  for (unsigned k = 0; k < n && !clear_of_all(z); ++k) z += 0.125;
-  return z;
+  std::vector<Real> points;
+  for (Real z = -0.7390851332151607; points.size() < count; z += 0.125)
+    if (clear_of_all(z)) points.push_back(z);
+  return points;
 }
 
 /// Whether A - z B is singular for every z, as when one equation repeats another. Otherwise it is
-/// singular only at the eigenvalues, so it is tested at a point clear of them all. The eigenvalues
-/// of a singular pair mean nothing, and do not show that it is one.
-bool is_singular_pencil(Matrix A, const Matrix& B, const Schur& schur) {
-  const Real z = point_off_the_spectrum(schur);
-  std::ranges::transform(A, B, A.begin(), [z](Real a, Real b) { return a - z * b; });
-  Matrix unused(A.rows(), 1);
-  return Lapack_LU_solve(A, unused) != 0;
+/// singular only at the eigenvalues, so it is tested at points clear of them all; where it is
+/// regular, it is so at all but a few of them. The eigenvalues of a singular pair mean nothing, and
+/// do not show that it is one.
+bool is_singular_pencil(const Matrix& A, const Matrix& B, const Schur& schur) {
+  for (const Real z : points_off_the_spectrum(schur, 3)) {
+    Matrix pencil(A.rows(), A.cols());
+    std::ranges::transform(A, B, pencil.begin(), [z](Real a, Real b) { return a - z * b; });
+    Matrix none(A.rows(), 1);
+    if (!Lapack_LU_solve(pencil, none).singular()) return false;
+  }
+  return true;
 }
 
 /// P = Z21 Z11^-1, where Z is split after as many rows and columns as there are states.
-int solve_for_policy(const Matrix& Z, Matrix& P) {
+LUSolve solve_for_policy(const Matrix& Z, Matrix& P) {
   // Z is orthogonal, so Z21 Z11^-1 = -(Z22^T)^-1 Z12^T, which takes one solve and no inverse.
   const unsigned m = P.rows();
   const unsigned n = P.cols();
@@ -146,23 +222,42 @@ int solve_for_policy(const Matrix& Z, Matrix& P) {
     for (unsigned j = 1; j <= n; ++j) P(i, j) = -Z(j, n + i);
     for (unsigned j = 1; j <= m; ++j) E(i, j) = Z(n + j, n + i);
   }
-  if (const int info = Lapack_LU_solve(E, P); info != 0) return info;
-  // The entries of an orthogonal matrix are accurate beside 1, not beside each other.
-  for (unsigned j = 1; j <= m; ++j)
-    if (std::abs(E(j, j)) <= rounding_noise) return static_cast<int>(j);
-  return 0;
+  // The entries of an orthogonal matrix are accurate beside 1, not beside each other: scaled, the
+  // rounding error of a small row would pass for a number.
+  return solve_unscaled(E, P);
+}
+
+std::string counted(unsigned count, const char* noun) {
+  return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
 }
 
 }  // namespace
 
-int Lapack_LU_solve(Matrix& A, Matrix& B) {
+Real singular_rcond(unsigned n) { return 8 * n * std::numeric_limits<Real>::epsilon(); }
+
+LUSolve Lapack_LU_solve(Matrix& A, Matrix& B) {
   KESTRUM_ASSERT(A.rows() == A.cols() && B.rows() == A.rows());
   const auto n = static_cast<lapack_int>(A.cols());
-  const auto nrhs = static_cast<lapack_int>(B.cols());
-  std::vector<lapack_int> pivots(A.cols());
-  lapack_int info = 0;
-  LAPACK_dgesv(&n, &nrhs, A.data(), &n, pivots.data(), B.data(), &n, &info);
-  return info != 0 ? static_cast<int>(info) : static_cast<int>(first_cancelled_pivot(A));
+  if (n == 0) return {};
+  SimpleVector<Real> rows(A.rows());
+  SimpleVector<Real> columns(A.cols());
+  if (const unsigned empty = equilibrate(A, rows, columns); empty != 0)
+    return {.info = static_cast<int>(empty), .rcond = 0};
+  for (unsigned k = 1; k <= B.cols(); ++k)
+    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= rows[i];
+  const LUSolve result = solve_unscaled(A, B);
+  for (unsigned k = 1; k <= B.cols(); ++k)
+    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= columns[i];
+  return result;
+}
+
+void warn_if_ill_conditioned(const LUSolve& solve, const char* what, int pass, unsigned order) {
+  if (!solve.ill_conditioned()) return;
+  std::ostringstream condition;
+  condition << std::setprecision(2) << 1 / solve.rcond;
+  say("Warning: ", what, " of pass ", pass, " at order ", order,
+      " is ill-conditioned: its condition number is about ", condition.str(),
+      ", and the solution may have lost as many digits as it has.");
 }
 
 std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
@@ -184,17 +279,26 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   say(" Vector alphaI = [ ", schur.alphaI, " ]");
   say(" Vector   beta = [ ", schur.beta, " ]");
   say(" # <1 eigenvalus = ", schur.nstable);
+  // The eigenvalues of a singular pair mean nothing, and nor does their count.
+  const bool singular = is_singular_pencil(pencil_A, pencil_B, schur);
+  const auto nstable = static_cast<unsigned>(schur.nstable);
+  if (!singular && nstable != P.cols())
+    say("Warning: ", counted(nstable, "eigenvalue"), " inside the unit circle, but ",
+        counted(P.cols(), "state variable"), ": ",
+        nstable < P.cols() ? "the solution is not the stable one."
+                           : "the stable solution is not unique.");
   say("... End Schur decomposition");
 
-  if (is_singular_pencil(pencil_A, pencil_B, schur))
-    return "the linearised equations are singular.";
-  if (const int pivot = solve_for_policy(schur.Z, P); pivot != 0)
+  if (singular) return "the linearised equations are singular.";
+  const LUSolve policy = solve_for_policy(schur.Z, P);
+  if (policy.singular())
     return "the system for the policy is singular. Lapack_LU_solve failed.  errno = " +
-           std::to_string(pivot);
-  // y = P x in the balanced variables, 2^e y = P 2^e x, gives the policy in the model's own.
+           std::to_string(policy.info);
+  warn_if_ill_conditioned(policy, "the system for the policy", 1, 1);
+  // y = P x in the balanced variables, 2^-e y = P 2^-e x, gives the policy in the model's own.
   for (unsigned j = 1; j <= P.cols(); ++j)
     for (unsigned i = 1; i <= P.rows(); ++i)
-      P(i, j) = std::ldexp(P(i, j), units[j] - units[P.cols() + i]);
+      P(i, j) = std::ldexp(P(i, j), units[P.cols() + i] - units[j]);
   return "";
 }
 

@@ -9,17 +9,41 @@ namespace zel {
 
 using Matrix = SimpleMatrix<Real>;
 
-/// Solves A X = B: B becomes X, and A its LU factors. Returns 0, or the number of the first pivot
-/// that is zero or nothing but rounding error.
-[[nodiscard]] int Lapack_LU_solve(Matrix& A, Matrix& B);
+/// How a dense solve went. `rcond` is DGECON's estimate of the reciprocal condition number, in the
+/// 1-norm, of the matrix as it was factorised: after equilibration, where the solve equilibrates.
+struct LUSolve {
+  /// 0, or the number of the pivot that is 0, or the smallest where the matrix is singular to
+  /// working precision.
+  int info = 0;
+  Real rcond = 1;
+
+  bool singular() const { return info != 0; }
+  /// Whether the digits that the solution loses are worth a warning.
+  bool ill_conditioned() const { return !(rcond >= ill_conditioned_below); }
+
+  static constexpr Real ill_conditioned_below = 1e-8;
+};
+
+/// A matrix of order n is singular to working precision when its reciprocal condition number is
+/// below this: rounding alone then moves it to a singular one.
+Real singular_rcond(unsigned n);
+
+/// Solves A X = B: B becomes X, and A the LU factors of A with its rows and columns scaled by powers
+/// of 2 that bring the largest entry of each near 1. The scaling changes no digit, and makes the
+/// pivots and the condition estimate the same whatever the units of the unknowns and equations.
+[[nodiscard]] LUSolve Lapack_LU_solve(Matrix& A, Matrix& B);
+
+/// Warns, on a line of its own, if `solve` of `what` (such as "the linear system") in this pass
+/// and order may have lost many digits.
+void warn_if_ill_conditioned(const LUSolve& solve, const char* what, int pass, unsigned order);
 
 /// The stable solution y = P x of the system B w' = A w, where w is the states x followed by the
 /// policies y. P gives the two counts by its shape; A and B are destroyed.
 ///
-/// Prints the generalised eigenvalues, as the alpha and beta of A and B, or of the two scaled by
-/// powers of 2 if their rows or columns differ greatly in size. P comes from as many of them as
-/// there are states, the stable ones first, whether or not that many are stable. Returns the reason
-/// for a failure, or nothing.
+/// Prints the generalised eigenvalues, as the alpha and beta of A and B balanced by powers of 2.
+/// P comes from as many of them as there are states, the stable ones first, whether or not that
+/// many are stable; a warning says when the count differs. Returns the reason for a failure, or
+/// nothing.
 [[nodiscard]] std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P);
 
 }  // namespace zel

@@ -82,7 +82,9 @@ bool LinearSystem::check_finite() const {
 
 bool LinearSystem::solve_into(DerivStore& store) {
   if (!check_finite()) return false;
-  if (!solve_by_blocks(A, B)) return unknowns.give_up("the linear system is singular.");
+  const LUSolve solved = solve_by_blocks(A, B);
+  if (solved.singular()) return unknowns.give_up("the linear system is singular.");
+  warn_if_ill_conditioned(solved, "the linear system", unknowns.pass, unknowns.order);
   if (!all_finite(B)) return unknowns.give_up(not_finite());
 
   std::cout << "\n# " << unknowns.order << "-order derivatives, Total = " << B.rows() << '\n'

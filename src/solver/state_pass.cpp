@@ -57,8 +57,8 @@ void PerModel::init_steady_state() {
 }
 
 /// Fills B dw' = A dw, where w is the states followed by the policies. The rows are the Euler
-/// equations and then the transitions. Returns whether the point and the equations' values there
-/// are finite.
+/// equations and then the transitions. Returns whether the point, the equations' values there and
+/// the matrices are finite.
 bool PerModel::linearise(Matrix& A, Matrix& B) {
   SimpleVector<Expr> equations(nEndogVars + nStateVars);
   expand_equations(equations);
@@ -80,7 +80,14 @@ bool PerModel::linearise(Matrix& A, Matrix& B) {
   };
   for_each_euler_equation(fill_row);
   for (unsigned row = nEndogVars + 1; row <= equations.size(); ++row) fill_row(row);
-  return finite;
+
+  // The solution reads the Euler equations at next period's states as the transitions give them,
+  // which need not be the values declared for them.
+  bind_next_state();
+  for_each_euler_equation(
+      [&](unsigned i) { finite = finite && std::isfinite(current_value(equations[i])); });
+  for (unsigned k = 1; k <= nStateVars; ++k) set_definition(x1[k], Expr());
+  return finite && all_finite(A) && all_finite(B);
 }
 
 bool PerModel::compute_first_order() {
@@ -92,7 +99,6 @@ bool PerModel::compute_first_order() {
   say("Matrix A =[\n", A, "]\n");
   say("Matrix B =[\n", B, "]\n");
   if (!finite) return state_unknowns(0).give_up(not_finite());
-  if (!all_finite(A) || !all_finite(B)) return state_unknowns(1).give_up(not_finite());
 
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);

@@ -33,7 +33,7 @@ TEST(BlockSolve, FindsTheSolutionWhateverTheBlocks) {
     Matrix b(n, 1);
     for (unsigned i = 1; i <= n; ++i)
       for (unsigned j = 1; j <= n; ++j) b(i, 1) += A(i, j) * j;
-    ASSERT_TRUE(solve_by_blocks(A, b));
+    ASSERT_FALSE(solve_by_blocks(A, b).singular());
     for (unsigned j = 1; j <= n; ++j) EXPECT_NEAR(b(j, 1), j, 1e-12) << block_size;
   }
 }
@@ -44,7 +44,7 @@ TEST(BlockSolve, RefusesASingularBlockThatRoundingDisguises) {
   A(1, 1) = A(4, 4) = A(1, 2) = 1;
   A(2, 2) = 0.1, A(2, 3) = 0.7;
   A(3, 2) = 0.1 * 3, A(3, 3) = 2.1;
-  EXPECT_FALSE(solve_by_blocks(A, b));
+  EXPECT_TRUE(solve_by_blocks(A, b).singular());
 }
 
 }  // namespace

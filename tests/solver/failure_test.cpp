@@ -21,7 +21,7 @@ TEST_F(FailedSolve, InPassOneStopsThereAndKeepsTheOldFile) {
   const Case cases[] = {
       {"0*y = 0*x", "1: the linearised equations are singular.\n"},
       {"y = log(x - 1) + y1/2", "0: " + not_finite},
-      {"y = x^0.5 + y1/2", "1: " + not_finite},
+      {"y = x^0.5 + y1/2", "0: " + not_finite},
       {"y = x^1.5 + y1/2", "2: " + not_finite},
   };
   for (const auto& [equation, reason] : cases) {
