@@ -28,9 +28,10 @@ struct LUSolve {
 /// below this: rounding alone then moves it to a singular one.
 Real singular_rcond(unsigned n);
 
-/// Solves A X = B: B becomes X, and A the LU factors of A with its rows and columns scaled by powers
-/// of 2 that bring the largest entry of each near 1. The scaling changes no digit, and makes the
-/// pivots and the condition estimate the same whatever the units of the unknowns and equations.
+/// Solves A X = B: B becomes X, and A the LU factors of A with its rows and columns scaled by
+/// powers of 2 that bring the magnitudes in each to a sum near 1. The scaling changes no digit,
+/// and makes the pivots and the condition estimate much the same whatever the units of the unknowns
+/// and the equations.
 [[nodiscard]] LUSolve Lapack_LU_solve(Matrix& A, Matrix& B);
 
 /// Warns, on a line of its own, if `solve` of `what` (such as "the linear system") in this pass
