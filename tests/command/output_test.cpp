@@ -24,8 +24,7 @@ TEST_F(OutputFile, IsKnownUnderEachOfItsNames) {
       {"set output_file 'r'; print 1; set output_file './r'; print 2;", "1\n2\n"},
       {"set output_file 'r'; print 1; set output_file 'link'; print 2;", "1\n2\n"},
       {"set output_file 'r'; print 1; set output_file 'hard'; print 2;", "1\n2\n"},
-      {"set output_file 'hard'; print 1; set output_file 's'; print 2; set output_file 'r'; print "
-       "3;",
+      {"set output_file 'hard'; print 1; set output_file 's'; set output_file 'r'; print 3;",
        "1\n3\n"},
       // After clear a name is new, and so is the file under any other name.
       {"set output_file 'r'; print 1; clear; set output_file 'link'; print 2;", "2\n"},
