@@ -18,9 +18,8 @@ TEST_F(OutputFile, TheFirstUseOfANameEmptiesTheFileAndLaterOnesAppend) {
 }
 
 TEST_F(OutputFile, IsKnownUnderEachOfItsNames) {
-  const struct {
-    std::string statements, file;
-  } cases[] = {
+  // The statements, and what the file r holds after them.
+  const Case cases[] = {
       {"set output_file 'r'; print 1; set output_file './r'; print 2;", "1\n2\n"},
       {"set output_file 'r'; print 1; set output_file 'link'; print 2;", "1\n2\n"},
       {"set output_file 'r'; print 1; set output_file 'hard'; print 2;", "1\n2\n"},
