@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "command/model_commands.h"
 #include "solver/random/random_data.h"
@@ -18,7 +22,17 @@ namespace {
 
 std::ofstream output_fstream;
 std::string output_file_name;
+
+// The files that have been the output file since the run began or was cleared, by their names and,
+// since a file has many names, by what the system knows them by. A name whose file would not open
+// is used too.
 std::set<std::string> output_file_names;
+std::vector<FileIdentity> output_files;
+
+bool is_used(const std::string& name) {
+  const std::optional<FileIdentity> file = file_identity(name);
+  return output_file_names.contains(name) || (file && std::ranges::count(output_files, *file) != 0);
+}
 
 /// A stream would create the file writable by all.
 void create_if_missing(const std::string& name) {
@@ -31,9 +45,9 @@ bool check_free_for_output(const std::string& name) {
   const std::optional<FileIdentity> file = file_identity(name);
   if (!file) return true;
   if (is_command_source(*file))
-    return refuse(name, " is a command file being read, and cannot be the output file.");
+    return refuse(name, " is a command file of this run, and cannot be the output file.");
   // Standard output and the output file would write over each other.
-  if (file == file_identity(STDOUT_FILENO))
+  if (is_standard_output(file))
     return refuse(name, " takes standard output, and cannot be the output file.");
   if (file == file_identity(random_data_file()))
     return refuse(name, " is the random data file, and cannot be the output file.");
@@ -64,14 +78,22 @@ bool open_output_file(const std::string& name, std::ios::openmode mode) {
 std::ostream& output_stream() { return output_fstream.is_open() ? output_fstream : std::cout; }
 
 bool set_output_file(const std::string& name) {
+  if (name.empty()) return open_output_file(name, std::ios::app);
   // A refused name leaves the old file open, and its reports go on where they went.
-  if (!name.empty() && !check_free_for_output(name)) return false;
-  const bool first_use = !name.empty() && output_file_names.insert(name).second;
-  return open_output_file(name, first_use ? std::ios::trunc : std::ios::app) ||
-         refuse("Cannot open file '", name, "'");
+  if (!check_free_for_output(name)) return false;
+  const bool first_use = !is_used(name);
+  output_file_names.insert(name);
+  if (!open_output_file(name, first_use ? std::ios::trunc : std::ios::app))
+    return refuse("Cannot open file '", name, "'");
+  if (const std::optional<FileIdentity> file = file_identity(name))
+    if (std::ranges::count(output_files, *file) == 0) output_files.push_back(*file);
+  return true;
 }
 
-void forget_output_file_names() { output_file_names.clear(); }
+void forget_output_file_names() {
+  output_file_names.clear();
+  output_files.clear();
+}
 
 void flush_output() {
   if (output_fstream.is_open() && !output_fstream.flush()) {

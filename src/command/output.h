@@ -8,8 +8,8 @@ namespace zel {
 /// Where reports go: the output file while one is open, and otherwise standard output.
 std::ostream& output_stream();
 
-/// Closes the output file and opens the named one, if any. A name starts its file afresh the first
-/// time, and appends to it later.
+/// Closes the output file and opens the named one, if any. A file starts afresh the first time that
+/// it is named, under any of its names, and is appended to later.
 bool set_output_file(const std::string& name);
 
 /// Makes every name a first time again.

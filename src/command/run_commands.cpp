@@ -102,7 +102,7 @@ bool assign_start_value(Real value) {
 bool read_start_values(const std::string& file_name) {
   if (!check_model()) return false;
   if (file_name.empty()) return fail("Test input filename not specified!");
-  if (is_output_file(file_name)) return fail(file_name, output_file_unreadable);
+  if (const char* role = unreadable_role(file_name)) return fail(file_name, role);
   std::ifstream file(file_name);
   file.peek();  // a directory opens, and fails only here
   if (file.fail()) return fail("Fail to open input file ", file_name);
@@ -157,7 +157,7 @@ void load_or_solve() {
 bool load_named_derivs(const NamedExpr& name, const NamedExpr& file) {
   if (loaded_derivs.contains(name.name)) return refuse(name.name, " already existed.");
   if (file.name.empty()) return refuse("Derivative file not specified.");
-  if (is_output_file(file.name)) return refuse(file.name, output_file_unreadable);
+  if (const char* role = unreadable_role(file.name)) return refuse(file.name, role);
   std::ifstream in(file.name);
   if (!in) return refuse("Cannnot open file ", file.name);
   auto store = std::make_shared<DerivStore>();

@@ -85,10 +85,13 @@ int run_session(std::span<const std::string> arguments) {
 
 bool run_source(const std::string& argument) {
   // Standard input, being a command source, can never have become the output file.
-  if (argument.starts_with('-'))
-    return read_source(std::cin, "", file_identity(STDIN_FILENO)) ||
-           fail("Cannot open file ", argument);
-  if (is_output_file(argument)) return fail(argument, output_file_unreadable);
+  if (argument.starts_with('-')) {
+    const std::optional<FileIdentity> input = file_identity(STDIN_FILENO);
+    if (is_standard_output(input))
+      return fail("Standard input takes standard output as well, and cannot be read.");
+    return read_source(std::cin, "", input) || fail("Cannot open file ", argument);
+  }
+  if (const char* role = unreadable_role(argument)) return fail(argument, role);
   return read_file(argument) || fail("Cannot open file ", argument);
 }
 
@@ -100,8 +103,8 @@ void include_file(const NamedExpr& file) {
     std::for_each(input_stack.begin() + 1, input_stack.end(), skip_rest_of);
     return;
   }
-  if (is_output_file(file.name)) {
-    refuse(file.name, output_file_unreadable);
+  if (const char* role = unreadable_role(file.name)) {
+    refuse(file.name, role);
     return;
   }
   input_stack.push_back(input_state);

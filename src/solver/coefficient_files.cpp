@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iomanip>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "solver/bindings.h"
 #include "solver/model.h"
@@ -21,7 +24,7 @@ void write_coefficient_row(std::ostream& os, const LinearSystem& system, unsigne
 
 /// Reads one file into the rows after the first `filled`, which it counts on.
 bool read_coefficient_file(unsigned& filled, Matrix& A, Matrix& B, const std::string& name) {
-  if (is_output_file(name)) return fail(name, output_file_unreadable);
+  if (const char* role = unreadable_role(name)) return fail(name, role);
   std::ifstream file(name);
   if (!file) return fail(name, ": cannot open file.");
   unsigned ncols = 0;
@@ -79,7 +82,9 @@ void PerModel::compute_equation_coefficients(std::ostream& out, unsigned equatio
   if (equation < 1 || equation > euler.size())
     return say("There is no Euler equation ", equation, ": they are numbered from 1 to ",
                euler.size(), '.');
-  if (!start_from_lower_orders(lower_file, equation)) return;
+  if (!check_solve_files(false, true, {lower_file}) ||
+      !start_from_lower_orders(lower_file, equation))
+    return;
 
   const PassBindings bindings(*this);
   SymbolicDerivs derivs = setup_pert_derivatives();
@@ -121,6 +126,9 @@ void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& deri
 
 void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
                                        const std::string& lower_file) {
+  std::vector<std::string> reads = files;
+  reads.push_back(lower_file);
+  if (!check_solve_files(true, true, std::move(reads))) return;
   std::optional<LinearSystem> system;
   const auto read_rows = [&] {
     print_pert_heading(nOrder);

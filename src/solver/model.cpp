@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "expression/leaves.h"
+#include "solver/random/random_data.h"
 #include "solver/taylor/derivative_file.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
@@ -15,6 +17,18 @@ namespace {
 
 bool check_count(const char* what, std::size_t actual, std::size_t expected) {
   return actual == expected || fail("Invalid number of ", what, ": ", actual, ':', expected);
+}
+
+/// What else the named file is in this run, if anything: written over, it would lose what that role
+/// put there or has still to read; read, it would give what the run writes, or no derivative data.
+const char* other_role(const std::string& name) {
+  const std::optional<FileIdentity> file = file_identity(name);
+  if (!file) return nullptr;
+  if (is_output_file(file)) return " is the output file";
+  if (is_standard_output(file)) return " takes standard output";
+  if (file == file_identity(random_data_file())) return " is the random data file";
+  if (is_command_source(*file)) return " is a command file of this run";
+  return nullptr;
 }
 
 }  // namespace
@@ -71,6 +85,7 @@ bool PerModel::has_role(const Expr& symbol) const {
 
 void PerModel::solve() {
   // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
+  if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2)) return;
   if (nPass != 1 && !check_pert_pass()) return;
   if (nPass != 2 && !compute_state_derivatives()) return;
   if (nPass == 0) known_file = deriv_file;
@@ -83,14 +98,28 @@ const std::string& PerModel::derivative_file_name() {
   return deriv_file;
 }
 
+bool PerModel::check_derivative_file() {
+  const char* role = other_role(derivative_file_name());
+  return role == nullptr || fail(deriv_file, role, ", and cannot take derivative data.");
+}
+
+bool PerModel::check_solve_files(bool writes, bool reads_pass1, std::vector<std::string> reads) {
+  if (writes && !check_derivative_file()) return false;
+  if (reads_pass1 && nStateVars > 0 && nPertVars > 0) reads.push_back(known_file);
+  return std::ranges::all_of(reads, [](const std::string& name) {
+    const char* role = other_role(name);
+    return role == nullptr || fail(name, role, ", and cannot be read by the solve.");
+  });
+}
+
 bool PerModel::write_derivatives() {
-  const std::string& file = derivative_file_name();
-  if (same_file(file, pass1_file)) pass1_file.clear();  // what pass 1 wrote there is gone
-  return write_derivative_file(dmu, file);
+  if (!check_derivative_file()) return false;
+  if (same_file(deriv_file, pass1_file)) pass1_file.clear();  // what pass 1 wrote there is gone
+  return write_derivative_file(dmu, deriv_file);
 }
 
 bool PerModel::read_derivatives() {
-  if (is_output_file(derivative_file_name())) return fail(deriv_file, output_file_unreadable);
+  if (const char* role = unreadable_role(derivative_file_name())) return fail(deriv_file, role);
   std::ifstream file(deriv_file);
   if (!file) return fail("Cannot open input file ", deriv_file);
   return read_derivative_file(dmu, file, deriv_file);

@@ -128,6 +128,13 @@ class PerModel {
 
   // model.cpp
   const std::string& derivative_file_name();
+  /// Refuses a derivative data file that plays another role in the run.
+  [[nodiscard]] bool check_derivative_file();
+  /// Refuses, before a solve starts, a file that it would write or read while the run uses that
+  /// file otherwise. Besides `reads`, pass 2 reads pass 1's file if `reads_pass1` and the model has
+  /// state variables.
+  [[nodiscard]] bool check_solve_files(bool writes, bool reads_pass1,
+                                       std::vector<std::string> reads = {});
   [[nodiscard]] bool read_derivatives();
   bool write_derivatives();
   [[nodiscard]] bool check_derivatives() const;

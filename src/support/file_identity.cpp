@@ -1,6 +1,7 @@
 #include "support/file_identity.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -39,5 +40,16 @@ bool is_output_file(const std::optional<FileIdentity>& file) {
 }
 
 bool is_output_file(const std::string& name) { return is_output_file(file_identity(name)); }
+
+bool is_standard_output(const std::optional<FileIdentity>& file) {
+  return file.has_value() && file == file_identity(STDOUT_FILENO);
+}
+
+const char* unreadable_role(const std::string& name) {
+  const std::optional<FileIdentity> file = file_identity(name);
+  if (is_output_file(file)) return " is the output file, and cannot be read.";
+  if (is_standard_output(file)) return " takes standard output, and cannot be read.";
+  return nullptr;
+}
 
 }  // namespace zel

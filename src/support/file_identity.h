@@ -32,11 +32,15 @@ bool same_file(const std::string& a, const std::string& b);
 /// Notes the file that reports go to, or standard output for an empty name.
 void remember_output_file(const std::string& name);
 
-/// No statement reads the output file: it would read what it writes, and might never end.
 bool is_output_file(const std::optional<FileIdentity>& file);
 bool is_output_file(const std::string& name);
 
-/// Follows the name of a file that would be read while it is the output file.
-inline constexpr const char* output_file_unreadable = " is the output file, and cannot be read.";
+/// Whether standard output writes to the file.
+bool is_standard_output(const std::optional<FileIdentity>& file);
+
+/// No statement reads the output file, nor the file of standard output: it would read what it
+/// writes, and might never end. Returns the text that follows the file's name in the refusal, or
+/// null if the file can be read.
+const char* unreadable_role(const std::string& name);
 
 }  // namespace zel

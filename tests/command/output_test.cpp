@@ -17,6 +17,28 @@ TEST_F(OutputFile, TheFirstUseOfANameEmptiesTheFileAndLaterOnesAppend) {
   EXPECT_EQ(read_file("s"), "3\n");
 }
 
+TEST_F(OutputFile, IsKnownUnderEachOfItsNames) {
+  // The statements, and what the file r holds after them.
+  const Case cases[] = {
+      {"set output_file 'r'; print 1; set output_file './r'; print 2;", "1\n2\n"},
+      {"set output_file 'r'; print 1; set output_file 'link'; print 2;", "1\n2\n"},
+      {"set output_file 'r'; print 1; set output_file 'hard'; print 2;", "1\n2\n"},
+      {"set output_file 'hard'; print 1; set output_file 's'; set output_file 'r'; print 3;",
+       "1\n3\n"},
+      // After clear a name is new, and so is the file under any other name.
+      {"set output_file 'r'; print 1; clear; set output_file 'link'; print 2;", "2\n"},
+  };
+  for (const auto& [statements, file] : cases) {
+    write_file("r", "old\n");
+    std::filesystem::create_symlink("r", directory / "link");
+    std::filesystem::create_hard_link(directory / "r", directory / "hard");
+    EXPECT_EQ(run(statements), "") << statements;
+    EXPECT_EQ(read_file("r"), file) << statements;
+    std::filesystem::remove(directory / "link");
+    std::filesystem::remove(directory / "hard");
+  }
+}
+
 TEST_F(OutputFile, ClearKeepsTheFileOpenAndMakesEveryNameNew) {
   EXPECT_EQ(run("set output_file 'r'; print 1; set output_file 's'; print 2; clear; print 3;"
                 "set output_file 'r'; print 4;"),
@@ -47,8 +69,8 @@ TEST_F(OutputFile, IsReadOnlyOnceItIsClosed) {
   EXPECT_EQ(read_file("s"), "7\n");
 }
 
-TEST_F(OutputFile, IsNoCommandFileBeingRead) {
-  const std::string refusal = " is a command file being read, and cannot be the output file.\n";
+TEST_F(OutputFile, IsNoCommandFileOfTheRun) {
+  const std::string refusal = " is a command file of this run, and cannot be the output file.\n";
   write_file("outer", "print 1;\ninput 'inner';\nprint 3;");
   write_file("inner", "set output_file 'inner'; set output_file './outer';\nprint 2;");
   EXPECT_EQ(run_with("outer").output,

@@ -61,7 +61,7 @@ TEST_F(Session, AFullStandardOutputEndsTheRunWithFailure) {
 }
 
 TEST_F(Session, TheOutputFileIsNoLaterSource) {
-  const std::string refusal = " is a command file being read, and cannot be the output file.\n";
+  const std::string refusal = " is a command file of this run, and cannot be the output file.\n";
   write_file("a", "set output_file 'b'; print 1;");
   write_file("b", "print 2;");
   expect_run("a b a", "", 0, "a:1: b" + refusal + "1\n2\n");
@@ -72,6 +72,28 @@ TEST_F(Session, TheOutputFileIsNoLaterSource) {
   // A file that the output file makes cannot be read while it is open.
   std::filesystem::remove(directory / "b");
   expect_run("a b", "", 255, "b is the output file, and cannot be read.\n");
+}
+
+TEST_F(Session, NoSourceIsTheFileOfStandardOutput) {
+  // Each would run what the run writes, and might never end.
+  const std::string refusal = " takes standard output, and cannot be read.\n";
+  write_file("a", "print 'print 42;';\ninput 'log';");
+  write_file("b", "print 2;");
+  const struct {
+    std::string arguments, log_before;
+    int status;
+    std::string log_file, log;
+  } cases[] = {
+      {"a >log", "", 0, "log", "print 42;\na:2: log" + refusal},
+      {"a b >b", "", 255, "b", "print 42;\nb" + refusal},
+      {"<log >>log", "print 'print 42;';", 255, "log",
+       "print 'print 42;';Standard input takes standard output as well, and cannot be read.\n"},
+  };
+  for (const auto& [arguments, log_before, status, log_file, log] : cases) {
+    write_file("log", log_before);
+    expect_run(arguments, "", status, "");
+    EXPECT_EQ(read_file(log_file), log) << arguments;
+  }
 }
 
 TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {

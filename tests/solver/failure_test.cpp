@@ -382,23 +382,37 @@ TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
   }
 }
 
-TEST_F(DataFile, TheOutputFileIsNeitherReadNorWrittenAsOne) {
-  const std::string read = "r is the output file, and cannot be read.\n";
-  const Case cases[] = {
-      {R"(load n = "r";)", read},
-      {R"(test y start x = "r";)", read},
-      {R"(set random_data "r"; test y;)", read},
-      {R"(set deriv_data "r"; load;)", read + "Load derivatives failed!\n"},
-      {R"(set input_data deriv_data "./r"; solve pass = 2;)",
-       "./r is the output file, and cannot be read.\n" + not_computed},
-      {R"(solve euler = 1, deriv = "r";)", read + not_computed},
-      {R"(solve deriv = "tiny.d", input = "r";)", read},
-      {R"(set deriv_data "r"; solve;)", "r is the output file, and cannot take derivative data.\n"},
-  };
-  for (const auto& [statements, ending] : cases) {
-    EXPECT_THAT(run(tiny + "solve; set output_file 'r'; print 1;" + statements), EndsWith(ending))
-        << statements;
-    EXPECT_EQ(read_file("r"), "1\n") << statements;
+TEST_F(DataFile, NeitherTheOutputFileNorStandardOutputsIsReadOrWrittenAsOne) {
+  // Standard output is the file .stdout here.
+  const struct {
+    std::string setup, name, role;
+  } files[] = {{"set output_file 'r'; print 1;", "r", " is the output file"},
+               {"print 1;", ".stdout", " takes standard output"}};
+  for (const auto& [setup, name, role] : files) {
+    const std::string file = '"' + name + '"';
+    const std::string read = name + role + ", and cannot be read.\n";
+    const std::string by_solve = role + ", and cannot be read by the solve.\n";
+    const Case cases[] = {
+        {"load n = " + file + ';', read},
+        {"test y start x = " + file + ';', read},
+        {"set random_data " + file + "; test y;", read},
+        {"set deriv_data " + file + "; load;", read + "Load derivatives failed!\n"},
+        {"set input_data deriv_data \"./" + name + "\"; solve pass = 2;", "./" + name + by_solve},
+        {"solve euler = 1, deriv = " + file + ';', name + by_solve},
+        {R"(solve deriv = "tiny.d", input = )" + file + ';', name + by_solve},
+        {"set deriv_data " + file + "; solve;",
+         name + role + ", and cannot take derivative data.\n"},
+    };
+    for (const auto& [statements, ending] : cases) {
+      SCOPED_TRACE(statements);
+      const std::string output = run(tiny + "solve;" + setup + statements + "print 2;");
+      if (name == "r") {
+        EXPECT_THAT(output, EndsWith(ending));
+        EXPECT_EQ(read_file("r"), "1\n2\n");
+      } else {
+        EXPECT_THAT(output, EndsWith(ending + "2\n"));
+      }
+    }
   }
 }
 
@@ -433,6 +447,49 @@ TEST_F(DataFile, TheModelsOwnIsNeverTheOutputFile) {
   EXPECT_EQ(read_file("tiny.d"), solution);
 }
 
+TEST_F(DataFile, IsNotWrittenOverTheLogOfTheRun) {
+  write_file("run", "print 1;" + tiny + "solve; print 7;");
+  EXPECT_EQ(run_with("run >tiny.d").status, 0);
+  EXPECT_EQ(read_file("tiny.d"),
+            "1\ntiny.d takes standard output, and cannot take derivative data.\n7\n");
+}
+
+TEST_F(DataFile, NoSolveStartsOnAFileThatPlaysAnotherRole) {
+  // Standard output is the file .stdout here, and `out` leads to it as well.
+  std::filesystem::create_symlink(".stdout", directory / "out");
+  const std::string draws = "0.5 0.25\n";
+  const std::string later = "print 8;";
+  const std::string written = ", and cannot take derivative data.\n";
+  const std::string read = ", and cannot be read by the solve.\n";
+  const Case cases[] = {
+      {"set deriv_data '.stdout'; solve;", ".stdout takes standard output" + written},
+      {"set deriv_data 'out'; solve pass = 1;", "out takes standard output" + written},
+      {"set deriv_data './draws'; solve;", "./draws is the random data file" + written},
+      {"set deriv_data 'draws'; solve pass = 2;", "draws is the random data file" + written},
+      {"set deriv_data 'later'; solve deriv = 'tiny.d', input = 'rows';",
+       "later is a command file of this run" + written},
+      {"set input_data deriv_data 'draws'; solve pass = 2;",
+       "draws is the random data file" + read},
+      {"solve euler = 1, deriv = 'out';", "out takes standard output" + read},
+      {"solve deriv = 'tiny.d', input = 'rows', 'later';",
+       "later is a command file of this run" + read},
+  };
+  for (const auto& [statements, refusal] : cases) {
+    SCOPED_TRACE(statements);
+    write_file("draws", draws);
+    write_file("later", later);
+    const Outcome outcome =
+        run_with("- later", tiny + "solve; set random_data 'draws'; print '--8<--';" + statements +
+                                "print 7;");
+    EXPECT_EQ(outcome.status, 0);
+    // Whatever the run wrote before stays, and nothing of the solve comes before its refusal.
+    EXPECT_THAT(outcome.output, StartsWith("Computing derivatives for state variables"));
+    EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + refusal + "7\n8\n"));
+    EXPECT_EQ(read_file("draws"), draws);
+    EXPECT_EQ(read_file("later"), later);
+  }
+}
+
 TEST_F(DataFile, IsNotWrittenOverACommandFileThatIsStillToBeRead) {
   // Standard input is the file .stdin here.
   const std::string input = tiny + "set deriv_data '.stdin'; solve; print 7;";
@@ -449,7 +506,7 @@ TEST_F(DataFile, IsNotWrittenOverACommandFileThatIsStillToBeRead) {
     write_file("later", later);
     EXPECT_THAT(
         run_with(arguments, input).output,
-        EndsWith(data_file + " is a command file being read, and cannot take derivative data.\n" +
+        EndsWith(data_file + " is a command file of this run, and cannot take derivative data.\n" +
                  last + "\n"))
         << arguments;
     EXPECT_EQ(read_file("run"), run);

@@ -23,7 +23,7 @@ bool restart_generators(std::size_t n) {
 
 bool open_random_file() {
   if (random_file_name.empty()) return refuse("random data file not specified.");
-  if (is_output_file(random_file_name)) return refuse(random_file_name, output_file_unreadable);
+  if (const char* role = unreadable_role(random_file_name)) return refuse(random_file_name, role);
   random_stream = std::ifstream(random_file_name);
   random_stream.peek();  // a directory opens, and fails only here
   if (random_stream.fail()) return refuse(random_file_name, " open file failed.");

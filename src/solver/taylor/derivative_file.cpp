@@ -25,11 +25,6 @@ int file_precision(const DerivStore& store) {
 }  // namespace
 
 bool write_derivative_file(const DerivStore& store, const std::string& file_name) {
-  const std::optional<FileIdentity> identity = file_identity(file_name);
-  if (is_output_file(identity))
-    return fail(file_name, " is the output file, and cannot take derivative data.");
-  if (identity && is_command_source(*identity))
-    return fail(file_name, " is a command file being read, and cannot take derivative data.");
   std::ofstream file(file_name);
   if (!file) return fail("Cannot open output file ", file_name);
   use_data_format(file);
@@ -72,7 +67,7 @@ bool read_derivative_file(DerivStore& store, std::istream& in, const std::string
 
 bool load_derivative_file(DerivStore& store, const std::string& file_name) {
   if (file_name.empty()) return fail("No filename specified");
-  if (is_output_file(file_name)) return fail(file_name, output_file_unreadable);
+  if (const char* role = unreadable_role(file_name)) return fail(file_name, role);
   std::ifstream file(file_name);
   if (!file) return fail(file_name, ": open file failed.");
   return read_derivative_file(store, file, file_name);
