@@ -1,5 +1,4 @@
-# Draws euler_error.png from the output of an example. It needs the package gnuplot-nox:
-#   cd docs && gnuplot euler_error.gp
+# Draws euler_error.png from the output of an example. scripts/docs installs gnuplot and runs it.
 set terminal pngcairo size 720,420 font "sans,11"
 set output "euler_error.png"
 

@@ -25,9 +25,17 @@ void print_array_variable(const Expr& array) {
   unended_line = nullptr;
 }
 
+/// A variable that has lost its name to `clear` shows its code, as it does within an expression.
+bool has_code(const Expr& e) { return e.type() == EX_SYMBOL || e.type() == EX_MOMENT; }
+
 void print_variable(const Expr& e) {
   std::ostream& os = output_stream();
-  if (!e.null() && e->name != nullptr) os << e->name << " = ";
+  if (!e.null() && e->name != nullptr)
+    os << e->name << " = ";
+  else if (has_code(e)) {
+    e->print_structure(os);
+    os << " = ";
+  }
   if (e.null())
     os << "(undefined)";
   else if (is_composite(e))
@@ -70,7 +78,7 @@ void print_item(const NamedExpr& item) {
       os << InFull{current_value(e)};
       break;
     case EX_MOMENT:
-      if (e->name == nullptr || item.name == e->name)
+      if (e->name != nullptr && item.name == e->name)
         os << InFull{e->value};
       else
         os << e;

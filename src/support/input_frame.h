@@ -48,9 +48,15 @@ inline void end_unended_line() {
   if (unended_line != nullptr) *std::exchange(unended_line, nullptr) << '\n';
 }
 
+/// Ends that line where it is on standard output, the stream of messages. A line in the output file
+/// goes on, since no message is written there.
+inline void end_message_line() {
+  if (unended_line == &std::cout) end_unended_line();
+}
+
 /// Writes "file:line: " while a command file is read, on a line of its own.
 inline void print_error_prefix() {
-  end_unended_line();
+  end_message_line();
   if (!input_state.file_name.empty())
     std::cout << input_state.file_name << ':' << input_state.line_no << ": ";
 }
@@ -58,7 +64,7 @@ inline void print_error_prefix() {
 /// Writes one line of progress to standard output, where it shows at once.
 template <class... Pieces>
 void say(const Pieces&... pieces) {
-  end_unended_line();
+  end_message_line();
   (std::cout << ... << pieces) << std::endl;
 }
 

@@ -87,11 +87,12 @@ TEST_F(Declarations, ClearOfOneListOrName) {
        "****Transition equations:\n  k1 = (undefined)\n  z1 = 2\n\n\nk undefined!\n"},
       {model + "var e = [0]; random e; clear random; print random; print e;",
        "Random variables not defined!\n\ne = 0\n"},
-      // The model keeps the variable, but not the name that now stands for another.
-      {model + "var s = 2; pert s; clear s; var s = 3; print pert;",
-       "****Perturbation variable(s):\n  2\n\n\n"},
   });
   const std::string variable = "[$]S0x[0-9a-f]+[$]";
+  // The model keeps the variable, but not the name that now stands for another.
+  EXPECT_THAT(
+      run(model + "var s = 2; pert s; clear s; var s = 3; print pert;"),
+      testing::MatchesRegex("[*]{4}Perturbation variable[(]s[)]:\n  " + variable + " = 2\n\n\n"));
   EXPECT_THAT(run(states + "var m = 2; trans k1 = m; clear m; print trans;"),
               testing::MatchesRegex(".*  k1 = " + variable + "\n.*"));
   EXPECT_THAT(run("var c = 1, c1 = 1; model order = 1, state = 1, endog = 1; state (k, k1) = 1;"

@@ -54,6 +54,16 @@ TEST_F(OutputFile, MessagesStayOnStandardOutput) {
   EXPECT_EQ(read_file("r"), "1\n\nState variables not defined!\n\n");
 }
 
+// A message ends the open line of standard output, where it goes, and leaves the file's line alone.
+TEST_F(OutputFile, AMessageDoesNotSplitTheLineOfThePrint) {
+  EXPECT_EQ(run("x = 2; v = [1, 2]; w = [1, 2, 3]; set output_file 's';"
+                "print x, v + w, x; print x, 'a', log(v), 3; print 1, q, 2; print 3;"),
+            "sizes of vectors or matrics not match.\nv is a vector, but a scalar is needed.\n"
+            "q undefined!\n");
+  // The vector ends its own line, as it does in any print; an abandoned print ends its line once.
+  EXPECT_EQ(read_file("s"), "x = 2, [ 1 2  ];\n, x = 2\nx = 2, a\n1\n3\n");
+}
+
 TEST_F(OutputFile, AfterAFailedOpenOutputGoesToStandardOutput) {
   EXPECT_EQ(run("set output_file 'r'; print 1; set output_file 'nowhere/r'; print 2;"),
             "Cannot open file 'nowhere/r'\n2\n");

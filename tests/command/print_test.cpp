@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "program.h"
 
 namespace zel {
@@ -48,6 +51,55 @@ TEST_F(Print, NanShowsAsNan) {
        "The censoring bound must be at least 0.001, or 0 for none, not nan.\n"
        "The censoring bound must be at least 0.001, or 0 for none, not nan.\n"},
   });
+}
+
+/// The text with each code of a variable without a name, such as $S0x5581c2a0$, numbered in the
+/// order in which the codes first appear: $S1$, $M2$ and so on.
+std::string number_codes(const std::string& text) {
+  std::vector<std::string> codes;
+  std::string numbered;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = text.find('$', pos);
+    const std::size_t end = start == std::string::npos ? start : text.find('$', start + 1);
+    if (end == std::string::npos) {
+      numbered += text.substr(pos);
+      break;
+    }
+    if (text.compare(start + 2, 2, "0x") != 0) {
+      numbered += text.substr(pos, start + 1 - pos);
+      pos = start + 1;
+      continue;
+    }
+    const std::string code = text.substr(start, end + 1 - start);
+    const auto known = std::find(codes.begin(), codes.end(), code);
+    const std::size_t number = known - codes.begin() + 1;
+    if (known == codes.end()) codes.push_back(code);
+    numbered += text.substr(pos, start - pos) + '$' + code[1] + std::to_string(number) + '$';
+    pos = end + 1;
+  }
+  return numbered;
+}
+
+// What `clear` took the name of shows by its code, which is the one that expressions show. The
+// factors of a product come in the order of their nodes.
+TEST_F(Print, AVariableWithoutANameShowsItsCode) {
+  EXPECT_THAT(number_codes(run("var e = [0, 1], x = 2; e2 = e; f = e*x; clear e; print e2, f;")),
+              testing::AnyOf("e2 = $M1$, f = $M1$ * x\n", "e2 = $M1$, f = x * $M1$\n"));
+
+  const std::string listings = number_codes(
+      run("model order = 1, state = 2, endog = 1, pert = 1; var sigma = 0.5, e = [0, 1];"
+          "state (k, k1) = 2, (z, z1) = 0; endog (c, c1) = 3; pert sigma; random e;"
+          "trans k1 = k^2, z1 = sigma*e; euler 0 = c1; clear k, c1, sigma, e;"
+          "print state; print endog; print pert; print random; print trans; print euler;"));
+  const std::string before_product =
+      "****State variables\n**current:\n  $S1$ = 2\n  z = 0\n**future:\n  k1 = 2\n  z1 = 0\n\n\n"
+      "****Endogenous variables\n**current:\n  c = 3\n**future:\n  $S2$ = 3\n\n\n"
+      "****Perturbation variable(s):\n  $S3$ = 0.5\n\n\n"
+      "****Random variable(s):\n  $M4$ = 0\n\n\n"
+      "****Transition equations:\n  k1 = $S1$^2\n  z1 = ";
+  const std::string after_product = "\n\n\n****Euler equations:\n-3 = -$S2$\n\n\n\n";
+  EXPECT_THAT(listings, testing::AnyOf(before_product + "$S3$ * $M4$" + after_product,
+                                       before_product + "$M4$ * $S3$" + after_product));
 }
 
 TEST_F(Print, EveryListingNeedsAModel) {
