@@ -135,7 +135,8 @@ class PerModel {
   // dependencies.cpp
   std::vector<unsigned> transition_order() const;
   /// Whether every atom can be taken as one number in pass 2: it depends on no variable that the
-  /// pass differentiates by, nor on a policy. Says which one it depends on if not.
+  /// pass differentiates by, nor on a policy, nor on a random variable, for which the number would
+  /// be its mean. Says which one it depends on if not.
   [[nodiscard]] bool check_atoms() const;
 
   // bindings.cpp
