@@ -229,6 +229,9 @@ class PerModel {
   /// and it has one set of policy functions for each belief state.
   DerivStore dmu;
   bool ready = false;  ///< `dmu` is the complete solution of this model
+  /// The last solve failed and left no solution. The file of the model's name may then hold another
+  /// model's, so that a test or a simulation must not take it.
+  bool solve_failed = false;
 
   /// The file that pass 1 wrote last, while it has not been written over, and the values at which
   /// that pass held the perturbation variables. The file itself does not keep them.

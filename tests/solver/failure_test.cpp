@@ -134,6 +134,38 @@ TEST_F(FailedSolve, PassTwoAloneRefusesPassOnesFileOnceAPerturbationVariableHasM
   }
 }
 
+TEST_F(FailedSolve, LeavesNoTestOrSimulationTheFileOfAnotherModel) {
+  const std::string growth = declare("growth");
+  const std::string other = replaced(growth, "alpha = 0.36", "alpha = 1.36") + "solve;";
+  const std::string euler = "euler 1/c = beta*alpha*exp(z1)*k1^(alpha - 1)/c1;";
+  const std::string singular = replaced(growth, euler, "euler 0*c1 = 0*c;") + "solve;";
+  const std::string draws = "set random_data normal(0, 1, 3);";
+  const std::string test = draws + "test c start k = 0.2;";
+  const std::string refusal =
+      "The last solve of the model growth failed and left no solution: solve it again, or read "
+      "one with load.\n";
+  const std::string failures[] = {
+      singular,
+      growth + "trans z1 = rho*z + sigma^1.5*e; solve;",
+      growth + R"(solve deriv = "none", input = "rows";)",
+      growth + "solve; trans z1 = rho*z + sigma^1.5*e; solve;",
+  };
+  for (const std::string& failure : failures)
+    for (const std::string& use : {test, draws + "simulate c;"}) {
+      run(other);
+      EXPECT_THAT(run(failure + use), EndsWith(refusal)) << failure << use;
+    }
+
+  // A run that has not tried to solve, or has loaded a file since, takes the file as it is.
+  run(other);
+  const std::string loaded = run(growth + test);
+  EXPECT_THAT(loaded, HasSubstr("Load derivatives from file....\n"));
+  EXPECT_THAT(run(singular + "load;" + test), EndsWith(loaded.substr(loaded.find("start:"))));
+  // And a solve that succeeds gives its own solution.
+  EXPECT_EQ(run_after(failures[1] + "trans z1 = rho*z + sigma*e; solve;", test),
+            run_after(growth + "solve;", test));
+}
+
 TEST_F(FailedSolve, KeepsTheSolutionInMemoryUntilItHasReadANumber) {
   write_file("headless", "0 2 1 0 0 0");
   write_file("pass1", "2 1 1  0 0 4 4");
