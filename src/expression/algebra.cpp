@@ -34,6 +34,46 @@ Real terms_of_power(const ExAdd& e, Real n, Real most) {
   return terms;
 }
 
+/// The powers of one moment variable, or of a sum that holds one, among a product's factors.
+struct BasePowers {
+  Expr base;
+  Real whole = 0;       ///< the sum of its whole powers
+  FactorList powers{};  ///< its powers x^y, each with the whole power that the product takes of it
+};
+
+bool same_base(const Expr& a, const Expr& b) {
+  return a == b ||
+         (a.type() == EX_ADD && b.type() == EX_ADD && same_sum(a.as<ExAdd>(), b.as<ExAdd>()));
+}
+
+/// product *= e^n, for a whole number n other than 0, but the powers of a moment variable or of a
+/// sum that holds one go to `bases`, one entry for equal bases.
+void gather_power(Real n, const Expr& e, PartialProduct& product, std::vector<BasePowers>& bases) {
+  if (e.type() == EX_MULT) {
+    for (const ProductFactor& factor : e.as<ExMult>().seqn())
+      gather_power(n * factor.coef(), factor.argu(), product, bases);
+    return;
+  }
+  if (e.type() == EX_ADD && e.as<ExAdd>().is_multiple()) {
+    const SumTerm& term = e.as<ExAdd>().seqn().front();
+    product.coefficient *= raise(term.coef(), n);
+    return gather_power(n, term.argu(), product, bases);
+  }
+  const auto is_random = [](const Expr& x) { return x.type() == EX_MOMENT || is_random_sum(x); };
+  const Expr power_base = e.null() ? Expr() : e->power_base();
+  const bool is_power = !power_base.null() && is_random(power_base);
+  if (!is_power && !is_random(e)) return accumulate_power(n, e, product);
+
+  const Expr& base = is_power ? power_base : e;
+  auto entry =
+      std::ranges::find_if(bases, [&](const BasePowers& b) { return same_base(b.base, base); });
+  if (entry == bases.end()) entry = bases.insert(entry, {base});
+  if (is_power)
+    entry->powers.emplace_back(e, n);
+  else
+    entry->whole += n;
+}
+
 }  // namespace
 
 void accumulate_term(Real x, const Expr& e, PartialSum& sum) {
@@ -168,39 +208,47 @@ Expr ExAdd::expand() {
 }
 
 // A factor that becomes a sum stays one factor. But one with moment variables and a positive power
-// is multiplied out, so that their powers meet: E[(1 + e)^2] is 1 + E[e^2], not E[1 + e]^2. Equal
-// such sums are one factor first, so that (1 + e)^2 / (1 + e) is just 1 + e.
+// is multiplied out, so that their powers meet: E[(1 + e)^2] is 1 + E[e^2], not E[1 + e]^2. The
+// powers of such a sum, or of a moment variable, are joined first, so that the product is one
+// function of it however it is written: (1 + e)^2 / (1 + e) is just 1 + e, and
+// (1 + e)^2 (1 + e)^0.5 is (1 + e)^2.5, whose mean is E[1 + e]^2.5 as for any other function.
 Expr ExMult::expand() {
   PartialProduct product;
-  FactorList random_sums;
-  for (const ProductFactor& factor : m_factors) {
-    Expr expansion = factor.argu().expand();
-    if (!is_random_sum(expansion)) {
-      accumulate_power(factor.coef(), expansion, product);
-      continue;
-    }
-    const auto equal = std::ranges::find_if(random_sums, [&](const ProductFactor& other) {
-      return same_sum(other.argu().as<ExAdd>(), expansion.as<ExAdd>());
-    });
-    if (equal == random_sums.end())
-      random_sums.emplace_back(std::move(expansion), factor.coef());
-    else
-      equal->set_coef(equal->coef() + factor.coef());
-  }
+  std::vector<BasePowers> bases;
+  for (const ProductFactor& factor : m_factors)
+    gather_power(factor.coef(), factor.argu().expand(), product, bases);
 
   // The work grows as the power times the terms of the result. A power that would take too long
   // keeps the mean, as a negative one does.
   constexpr Real most_work = 1e6;
   Real terms = 1;
   std::vector<Expr> multiplied;
-  for (const ProductFactor& sum : random_sums) {
-    const Real n = sum.coef();
-    const Real more = n >= 1 ? terms * terms_of_power(sum.argu().as<ExAdd>(), n, most_work) : 0;
+  for (const BasePowers& base : bases) {
+    Real n = base.whole;
+    if (base.powers.size() == 1 && n == 0) {
+      accumulate_power(base.powers[0].coef(), base.powers[0].argu(), product);
+      continue;
+    }
+    if (!base.powers.empty()) {
+      Expr exponent = make_constant(n);
+      for (const ProductFactor& power : base.powers)
+        exponent = add(exponent, scale(power.argu()->power_exponent(), power.coef()));
+      if (exponent.type() != EX_CONST || exponent->value != std::floor(exponent->value)) {
+        accumulate_power(1, base.powers[0].argu()->power_of_base(exponent), product);
+        continue;
+      }
+      n = exponent->value;
+    }
+    if (base.base.type() != EX_ADD) {
+      if (n != 0) accumulate_power(n, base.base, product);
+      continue;
+    }
+    const Real more = n >= 1 ? terms * terms_of_power(base.base.as<ExAdd>(), n, most_work) : 0;
     if (n == 1 || (n > 1 && n * more <= most_work)) {
       terms = more;
-      multiplied.insert(multiplied.end(), static_cast<std::size_t>(n), sum.argu());
+      multiplied.insert(multiplied.end(), static_cast<std::size_t>(n), base.base);
     } else if (n != 0) {
-      accumulate_power(n, sum.argu(), product);
+      accumulate_power(n, base.base, product);
     }
   }
   Expr result = make_product(product.factors, product.coefficient);

@@ -35,6 +35,12 @@ Real ExBase::moment(Real n) { return std::pow(cached_value(*this), n); }
 
 std::vector<Expr> ExBase::operands() const { return {}; }
 
+Expr ExBase::power_base() const { return {}; }
+
+Expr ExBase::power_exponent() const { KESTRUM_UNREACHABLE(); }
+
+Expr ExBase::power_of_base(const Expr& /*z*/) const { KESTRUM_UNREACHABLE(); }
+
 Real get_value(const Expr& e) { return e.null() ? 0 : cached_value(*e.node()); }
 
 const char* intern_name(std::string_view text) {

@@ -105,6 +105,12 @@ class ExBase {
   /// The expressions that the node's value depends on directly.
   virtual std::vector<Expr> operands() const;
 
+  /// For a power x^y that is no factor of a product, its base x; an empty handle for any other
+  /// node. Then y is its exponent, and x^z is its base to another exponent.
+  virtual Expr power_base() const;
+  virtual Expr power_exponent() const;
+  virtual Expr power_of_base(const Expr& z) const;
+
   void set_value(Real new_value) {
     value = new_value;
     flags |= FLAG_VALID;

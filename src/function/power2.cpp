@@ -53,6 +53,10 @@ class ExPower2 final : public ExBinary {
     return make_sum(std::move(sum));
   }
 
+  Expr power_base() const override { return m_first; }
+  Expr power_exponent() const override { return m_second; }
+  Expr power_of_base(const Expr& z) const override { return make_power_any(m_first, z); }
+
   void print_structure(std::ostream& os) const override {
     print_operand(os, m_first, Precedence::atom);
     print_operand(os << '^', m_second, Precedence::atom);

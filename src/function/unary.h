@@ -8,6 +8,7 @@
 #include "expression/algebra.h"
 #include "expression/leaves.h"
 #include "expression/node.h"
+#include "function/power2.h"
 #include "support/unique_table.h"
 
 namespace zel {
@@ -82,6 +83,22 @@ class ExFunction final : public ExUnary {
       return m_rule.precedence(m_arg);
   }
 
+  Expr power_base() const override { return is_power ? m_arg : Expr(); }
+
+  Expr power_exponent() const override {
+    if constexpr (is_power)
+      return make_constant(m_rule.m_exponent);
+    else
+      return ExUnary::power_exponent();
+  }
+
+  Expr power_of_base(const Expr& z) const override {
+    if constexpr (is_power)
+      return make_power_any(m_arg, z);
+    else
+      return ExUnary::power_of_base(z);
+  }
+
   std::weak_ordering compare(const ExFunction& key) const {
     if constexpr (!NamedRule<Rule>)
       if (m_arg == key.m_arg) return total_order(m_rule.parameter(), key.m_rule.parameter());
@@ -89,6 +106,7 @@ class ExFunction final : public ExUnary {
   }
 
  private:
+  static constexpr bool is_power = Rule::type == EX_POWER;
   static UniqueTable<ExFunction> table;
 
   [[no_unique_address]] Rule m_rule;

@@ -137,6 +137,7 @@ void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
   };
   if (start_from_lower_orders(lower_file, 0, read_rows) && system->solve_into(dmu))
     finish_pert_pass();
+  solve_failed = !ready;
 }
 
 }  // namespace zel

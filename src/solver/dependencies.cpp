@@ -55,6 +55,15 @@ class DefinitionGraph {
   std::vector<unsigned> m_finished;
 };
 
+/// An atom by its own name while it has one: what it shows is its formula, which may be just the
+/// variable that it is refused for.
+std::string atom_name(const Expr& atom) {
+  if (atom->name != nullptr) return atom->name;
+  std::ostringstream text;
+  text << atom;
+  return text.str();
+}
+
 }  // namespace
 
 std::string PerModel::circular_definition(const Expr& symbol) const {
@@ -79,20 +88,19 @@ bool PerModel::check_atoms() const {
   struct Role {
     const std::vector<Expr>& variables;
     const char* kind;
+    const char* reason = " and never differentiates it.";
   };
-  const Role roles[] = {{state, "state"},
-                        {state1, "state"},
-                        {endog, "endogenous"},
-                        {endog1, "endogenous"},
-                        {pert, "perturbation"}};
+  const Role roles[] = {{state, "state"},       {state1, "state"},
+                        {endog, "endogenous"},  {endog1, "endogenous"},
+                        {pert, "perturbation"}, {randvars, "random", ", its mean over the shock."}};
   for (std::size_t i = 0; i < atom.size(); ++i) {
     NodeSet read = reachable_nodes(atomex[i]);
     if (read.contains(agent.node())) read.insert(indices.begin(), indices.end());
-    for (const auto& [variables, kind] : roles)
+    for (const auto& [variables, kind, reason] : roles)
       for (const Expr& variable : variables)
         if (read.contains(variable.node()))
-          return fail("The atom ", atom[i], " depends on the ", kind, " variable ", variable,
-                      ", but pass 2 takes an atom as one number and never differentiates it.");
+          return fail("The atom ", atom_name(atom[i]), " depends on the ", kind, " variable ",
+                      variable, ", but pass 2 takes an atom as one number", reason);
   }
   return true;
 }

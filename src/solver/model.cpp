@@ -41,7 +41,7 @@ void PerModel::init(std::string model_name, unsigned order, unsigned nendog, uns
   nStateVars = nstate;
   nPertVars = npert;
   nStateVars1 = nstate + npert;
-  ready = false;
+  ready = solve_failed = false;
   pass1_file.clear();
   KESTRUM_ASSERT(nOrder != 0 && nEndogVars != 0 && nStateVars1 != 0);
 }
@@ -84,13 +84,19 @@ bool PerModel::has_role(const Expr& symbol) const {
 }
 
 void PerModel::solve() {
-  // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
-  if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2)) return;
-  if (nPass != 1 && !check_pert_pass()) return;
-  if (nPass != 2 && !compute_state_derivatives()) return;
-  if (nPass == 0) known_file = deriv_file;
-  // A solve that failed leaves `nPass` alone, so that the next one starts where this one did.
-  if (nPass != 1 && compute_pert_derivatives()) nPass = 2;
+  const auto run_passes = [&] {
+    // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
+    if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2)) return false;
+    if (nPass != 1 && !check_pert_pass()) return false;
+    if (nPass != 2 && !compute_state_derivatives()) return false;
+    if (nPass == 0) known_file = deriv_file;
+    if (nPass == 1) return true;
+    // A solve that failed leaves `nPass` alone, so that the next one starts where this one did.
+    if (!compute_pert_derivatives()) return false;
+    nPass = 2;
+    return true;
+  };
+  solve_failed = !run_passes() && !ready;
 }
 
 const std::string& PerModel::derivative_file_name() {
@@ -136,6 +142,7 @@ bool PerModel::load_derivatives() {
       dmu.nfuncs() == nEndogVars * nstates && dmu.nvars() == nStateVars1 && dmu.order() == nOrder;
   if (ready) {
     make_belief_states();
+    solve_failed = false;
     return true;
   }
   say("Model and derivatives not match.");

@@ -142,7 +142,8 @@ class PerModel {
   // dependencies.cpp
   std::vector<unsigned> transition_order() const;
   /// Whether every atom can be taken as one number in pass 2: it depends on no variable that the
-  /// pass differentiates by, nor on a policy. Says which one it depends on if not.
+  /// pass differentiates by, nor on a policy, nor on a random variable, for which the number would
+  /// be its mean. Says which one it depends on if not.
   [[nodiscard]] bool check_atoms() const;
 
   // bindings.cpp
@@ -235,6 +236,9 @@ class PerModel {
   /// and it has one set of policy functions for each belief state.
   DerivStore dmu;
   bool ready = false;  ///< `dmu` is the complete solution of this model
+  /// The last solve failed and left no solution. The file of the model's name may then hold another
+  /// model's, so that a test or a simulation must not take it.
+  bool solve_failed = false;
 
   /// The file that pass 1 wrote last, while it has not been written over, and the values at which
   /// that pass held the perturbation variables. The file itself does not keep them.

@@ -11,6 +11,11 @@ namespace zel {
 /// Loads the solution if need be, and sets the policies of period t. Returns the belief state, or 0
 /// if the run cannot start.
 unsigned PerModel::start_run(std::ostream& out) {
+  if (!ready && solve_failed) {
+    say("The last solve of the model ", name,
+        " failed and left no solution: solve it again, or read one with load.");
+    return 0;
+  }
   if (!ready && !load_derivatives()) {
     say("Derivatives not computed nor loaded!");
     return 0;

@@ -93,6 +93,11 @@ TEST(MomentVariables, MeetInAPositivePowerOfASum) {
       {integer_power(1 + e, 3), 9.5},                      // 1 + 3 E[e] + 3 E[e^2] + E[e^3]
       {integer_power(1 + e, 2) / (1 + e), 1.5},            // 1 + e
       {integer_power(1 + e, 2) / integer_power(p, 2), 1},  // 1
+      // Powers of equal bases are joined first, also those that are not whole.
+      {integer_power(p, 2) * make_power(1 + e, 0.5), std::pow(1.5, 2.5)},
+      {make_power(p, 2.5) * make_power(1 + e, 0.5), 9.5},
+      {integer_power(p * f, 2) * make_power(1 + e, -0.5) * make_power(1 + f, 0.5),
+       std::pow(1.5, 1.5)},  // E[(1 + e)^1.5] E[f^2] E[(1 + f)^0.5]
       // Functions and negative powers take the mean, and so do powers too large to multiply out.
       {integer_power(1 + e, -2), 1 / 2.25},
       {make_exp(1 + e), std::exp(1.5)},

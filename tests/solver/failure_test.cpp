@@ -134,6 +134,38 @@ TEST_F(FailedSolve, PassTwoAloneRefusesPassOnesFileOnceAPerturbationVariableHasM
   }
 }
 
+TEST_F(FailedSolve, LeavesNoTestOrSimulationTheFileOfAnotherModel) {
+  const std::string growth = declare("growth");
+  const std::string other = replaced(growth, "alpha = 0.36", "alpha = 1.36") + "solve;";
+  const std::string euler = "euler 1/c = beta*alpha*exp(z1)*k1^(alpha - 1)/c1;";
+  const std::string singular = replaced(growth, euler, "euler 0*c1 = 0*c;") + "solve;";
+  const std::string draws = "set random_data normal(0, 1, 3);";
+  const std::string test = draws + "test c start k = 0.2;";
+  const std::string refusal =
+      "The last solve of the model growth failed and left no solution: solve it again, or read "
+      "one with load.\n";
+  const std::string failures[] = {
+      singular,
+      growth + "trans z1 = rho*z + sigma^1.5*e; solve;",
+      growth + R"(solve deriv = "none", input = "rows";)",
+      growth + "solve; trans z1 = rho*z + sigma^1.5*e; solve;",
+  };
+  for (const std::string& failure : failures)
+    for (const std::string& use : {test, draws + "simulate c;"}) {
+      run(other);
+      EXPECT_THAT(run(failure + use), EndsWith(refusal)) << failure << use;
+    }
+
+  // A run that has not tried to solve, or has loaded a file since, takes the file as it is.
+  run(other);
+  const std::string loaded = run(growth + test);
+  EXPECT_THAT(loaded, HasSubstr("Load derivatives from file....\n"));
+  EXPECT_THAT(run(singular + "load;" + test), EndsWith(loaded.substr(loaded.find("start:"))));
+  // And a solve that succeeds gives its own solution.
+  EXPECT_EQ(run_after(failures[1] + "trans z1 = rho*z + sigma*e; solve;", test),
+            run_after(growth + "solve;", test));
+}
+
 TEST_F(FailedSolve, KeepsTheSolutionInMemoryUntilItHasReadANumber) {
   write_file("headless", "0 2 1 0 0 0");
   write_file("pass1", "2 1 1  0 0 4 4");
@@ -284,17 +316,18 @@ TEST_F(FailedSolve, AnIncompleteModelFailsTheCheck) {
     EXPECT_EQ(run(input + "solve;"), message + "\nCheck model failed.\n");
 }
 
-TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
+TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesOrAveragesFailsTheCheck) {
   const std::string model = R"(model name = "m", order = 2, state = 1, endog = 1, pert = 1;
     var s = 0, e = [0, 1]; param beta = 0.9; pert s; random e; state (k, k1) = 0;
     discrete (d, d1); agent who; P = [0.5, 0.5; 0.5, 0.5]; trans k1 = k/2;)";
   const std::string endog = "endog (c, c1) = 0;";
   const std::string euler = "euler (c = mood, P);";
-  const auto refused = [](const std::string& kind, const std::string& variable) {
+  const auto refused = [](const std::string& kind, const std::string& variable,
+                          const std::string& reason = " and never differentiates it.") {
     return "The atom mood depends on the " + kind + " variable " + variable +
-           ", but pass 2 takes an atom as one number and never differentiates it.\n"
-           "Check model failed.\n";
+           ", but pass 2 takes an atom as one number" + reason + "\nCheck model failed.\n";
   };
+  const std::string averaged = ", its mean over the shock.";
   const Case cases[] = {
       {endog + "mood = k + s + d; atom mood;" + euler, refused("state", "k")},
       {endog + "q = 2*k1; mood = d + q; atom mood;" + euler, refused("state", "k1")},
@@ -304,6 +337,12 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
       {endog + "mood = s*who; atom mood;" + euler, refused("perturbation", "s")},
       // In an Euler equation the agent variable stands for the equation's index.
       {endog + "mood = d*who; atom mood; euler (c = mood, P, 1 + k);", refused("state", "k")},
+      // Its mean would lose how the shock moves with the rest of the equation.
+      {endog + "mood = d + 0.5*e; atom mood;" + euler, refused("random", "e", averaged)},
+      {endog + "g = e^2; mood = d*exp(g); atom mood;" + euler, refused("random", "e", averaged)},
+      {endog + "mood = d*who; atom mood; euler (c = mood, P, 1 + e);",
+       refused("random", "e", averaged)},
+      {endog + "mood = k; atom mood;" + euler, refused("state", "k")},
   };
   for (const auto& [input, message] : cases) EXPECT_EQ(run(model + input + "solve;"), message);
   EXPECT_FALSE(exists("m.d"));
@@ -316,8 +355,17 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesFailsTheCheck) {
       testing::MatchesRegex("The atom 2 [*] [$]S0x[0-9a-f]+[$] depends on the state variable "
                             "[$]S0x[0-9a-f]+[$], but pass 2 .*\nCheck model failed.\n"));
 
-  EXPECT_THAT(run(model + endog + "mood = (2 - who)*d + beta + e; atom mood;" + euler + "solve;"),
+  // A moment variable that is not random in this model is just its value.
+  EXPECT_THAT(run(model + endog + "var f = [0, 1]; mood = (2 - who)*d + beta + f; atom mood;" +
+                  euler + "solve;"),
               HasSubstr("Done with computing 2-order derivatives."));
+  // A static model; it would give dp/dsigma = E[e] E[e] = 0 in place of E[e e] = 1.
+  EXPECT_EQ(run(R"(model name = "s", order = 1, endog = 1, pert = 1; var sigma = 0, e = [0, 1];
+                   pert sigma; random e; endog p = 0; a = e; atom a; euler p = 1 + sigma*e*a;
+                   solve;)"),
+            "The atom a depends on the random variable e, but pass 2 takes an atom as one number"
+            ", its mean over the shock.\nCheck model failed.\n");
+  EXPECT_FALSE(exists("s.d"));
   // Without perturbation variables there is no pass 2, and pass 1 differentiates the atom.
   run(R"(model name = "m", order = 2, state = 1, endog = 1; state (k, k1) = 0; endog (c, c1) = 0;
          trans k1 = k/2; mood = k + k^2; atom mood; euler c = mood; solve;)");

@@ -237,12 +237,24 @@ TEST_F(Solve, APowerOfASumAveragesThePowersOfItsShock) {
       {"(1 + e)^3/(1 + e)", 2},
       {"(2 + e)^-1", 0.5},  // a function of the shock takes its mean
       {"exp(e)", 1},
+      {"exp((1 + e)^2)", std::exp(2)},  // of the mean of the power multiplied out
+      // Powers of one base are one function of it, however the product is written.
+      {"(1 + e)^3.5", 1},
+      {"(1 + e)^2*(1 + e)^0.5", 1},
+      {"(1 + e)^4*(1 + e)^-0.5", 1},
+      {"(1 + e)^2/(1 + e)^0.5", 1},
+      {"pw(1 + e, 2)*pw(1 + e, h)", 1},
+      {"(1 + e)^2*(1 + e)", 4.5},  // whole, so multiplied out
+      {"(1 + e)^2.5*(1 + e)^0.5", 4.5},
+      {"e^2.5", 0},
+      {"e^2*e^0.5", 0},
+      {"e^1.5*e^0.5", 1},
   };
   for (const auto& [formula, slope] : cases) {
     SCOPED_TRACE(formula);
-    run(R"(square(x) = x*x; model name = "m", order = 1, endog = 1, pert = 1;
-      var t = 0, e = [0, 1, 0.5]; pert t; random e; endog y = 0;
-      euler y = t*)" +
+    run(R"(square(x) = x*x; pw(x, y) = x^y; model name = "m", order = 1, endog = 1, pert = 1;
+      var t = 0, e = [0, 1, 0.5], h = 0.5; pert t; random e; endog y = 0;
+      set output_file precision 17; euler y = t*)" +
         formula + "; solve;");
     EXPECT_EQ(numbers_of("m.d"), Numbers({1, 1, 1, 0, 0, slope}));
   }
