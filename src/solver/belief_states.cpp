@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ std::string matrix_text(const Expr& matrix_node, const std::string& name) {
   return text.str();
 }
 
+bool is_probability(Real p) { return p >= -matrix_tolerance; }
+bool sums_to_one(Real sum) { return std::abs(sum - 1) <= matrix_tolerance; }
+
+bool is_distribution(std::span<const Real> row) {
+  return std::ranges::all_of(row, is_probability) &&
+         sums_to_one(std::accumulate(row.begin(), row.end(), Real{0}));
+}
+
 /// Says what is wrong with row `r` of a transition matrix, whose probabilities are `row`: each
 /// element that is negative or not a number, and a sum other than 1 if all are numbers. `label`
 /// begins each message on the row; those on an element begin with it only if `label_elements`.
@@ -51,12 +60,12 @@ bool check_row(std::span<const Real> row, unsigned r, const std::function<std::s
   for (unsigned c = 1; c <= row.size(); ++c) {
     const Real p = row[c - 1];
     numbers = numbers && !std::isnan(p);
-    if (!(p >= -matrix_tolerance))
+    if (!is_probability(p))
       ok = complain(in_statement, label_elements ? label() : "", "element (", r, ',', c,
                     std::isnan(p) ? ") is not a number!" : ") is negative!");
     sum += p;
   }
-  if (numbers && !(std::abs(sum - 1) <= matrix_tolerance))
+  if (numbers && !sums_to_one(sum))
     ok = complain(in_statement, label(), "row(", r, ") not sum up to 1.");
   return ok;
 }
@@ -157,32 +166,73 @@ bool PerModel::check_matrices(std::span<const Equation> equations, const char* k
 
 /// A matrix is checked where it is given, but the values of its entries may have moved since, and
 /// pass 2 weighs each row where the dummy variables of period t stand for that row's belief state,
-/// those of t+1 for each next one in turn, and the agent variable for the equation's index. The
-/// atoms follow them. Here the variables take those values, and get their own back after.
+/// those of t+1 for each next one in turn, and the agent variable for the equation's index. There
+/// the atoms follow them, the t+1 states stand for their transitions, the t+1 endogenous variables
+/// have the values of those of period t, and the random variables stand for their moments.
 bool PerModel::check_weighed_rows() const {
   if (!beliefs_move()) return true;
-  std::vector<Expr> moved(dummy);
-  moved.insert(moved.end(), dummy1.begin(), dummy1.end());
-  if (!agent.null()) moved.push_back(agent);
-  const KeptValues kept(moved);
-  const Real idle_agent = get_value(agent);
 
-  const auto nstates = static_cast<unsigned>(count_belief_states());
-  std::vector<Real> row(nstates);
-  for (const Equation& equation : euler) {
-    const SimpleMatrix<Expr>& matrix = *matrix_of(equation.matrix);
-    for (unsigned belief = 1; belief <= nstates; ++belief) {
-      set_values(dummy, belief_pattern(belief, dummy.size()));
-      if (!agent.null())
-        agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
-      for (unsigned next = 1; next <= nstates; ++next) {
-        set_values(dummy1, belief_pattern(next, dummy1.size()));
-        row[next - 1] = current_value(matrix(belief, next));
-      }
-      if (!check_transition_row(equation.matrix, belief, row)) return false;
+  /// The variables as pass 2 sees them, for as long as the check lasts.
+  class Weighing {
+   public:
+    explicit Weighing(const PerModel& model) : m_model(model), m_kept(moved(model)) {
+      model.set_random_flags();
+      for (std::size_t i = 0; i < model.state1.size(); ++i)
+        set_definition(model.state1[i], model.trans[i]);
+      for (std::size_t i = 0; i < model.endog1.size(); ++i)
+        model.endog1[i]->set_value(get_value(model.endog[i]));
     }
-  }
-  return true;
+    Weighing(const Weighing&) = delete;
+    Weighing& operator=(const Weighing&) = delete;
+    ~Weighing() {
+      for (const Expr& symbol : m_model.state1) set_definition(symbol, Expr());
+      m_model.clear_random_flags();
+    }
+
+   private:
+    static std::vector<Expr> moved(const PerModel& model) {
+      std::vector<Expr> variables;
+      for (const auto* list : {&model.dummy, &model.dummy1, &model.endog1})
+        variables.insert(variables.end(), list->begin(), list->end());
+      if (!model.agent.null()) variables.push_back(model.agent);
+      return variables;
+    }
+
+    const PerModel& m_model;
+    KeptValues m_kept;
+  };
+
+  const Real idle_agent = get_value(agent);
+  const auto nstates = static_cast<unsigned>(count_belief_states());
+  std::vector<BeliefPattern> patterns;
+  for (unsigned belief = 1; belief <= nstates; ++belief)
+    patterns.push_back(belief_pattern(belief, dummy.size()));
+
+  std::vector<Real> row(nstates);
+  const Equation* refused = nullptr;
+  unsigned belief = 0;
+  const auto find_refused_row = [&] {
+    const Weighing weighing(*this);
+    for (const Equation& equation : euler) {
+      const SimpleMatrix<Expr>& matrix = *matrix_of(equation.matrix);
+      for (belief = 1; belief <= nstates; ++belief) {
+        set_values(dummy, patterns[belief - 1]);
+        if (!agent.null())
+          agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
+        for (unsigned next = 1; next <= nstates; ++next) {
+          set_values(dummy1, patterns[next - 1]);
+          row[next - 1] = current_value(matrix(belief, next));
+        }
+        if (!is_distribution(row)) {
+          refused = &equation;
+          return;
+        }
+      }
+    }
+  };
+  find_refused_row();
+  // Said once the t+1 states show their names again.
+  return refused == nullptr || check_transition_row(refused->matrix, belief, row);
 }
 
 /// The state whose pattern is the current values of `dummies`; 0, with a message, if none is.

@@ -257,6 +257,10 @@ TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
       {"P = [0.5 + 0.6*d1, 0.5 - 0.6*d1; 0.5, 0.5];",
        "matrix P in belief state 1: row(1) not sum up to 1.\n"
        "0.5 + 0.6 * d1 0.5 - 0.6 * d1 \n0.5 0.5 \n"},
+      // A t+1 state stands for its transition, here 0.4.
+      {"start x = 0.8; P = [0.5 + 2*x1, 0.5 - 2*x1; 0.5, 0.5];",
+       "matrix P in belief state 1: element (1,2) is negative!\n"
+       "0.5 + 2 * x1 0.5 - 2 * x1 \n0.5 0.5 \n"},
       // An atom follows the dummy variables.
       {"a = 0.9*d; atom a; P = [1 - a, 2*a; 0.5, 0.5];",
        "matrix P in belief state 1: row(1) not sum up to 1.\n1 - a 2 * a \n0.5 0.5 \n"},
