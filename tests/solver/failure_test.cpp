@@ -236,14 +236,6 @@ TEST_F(FailedSolve, EachRunChecksItsMatricesAtTheValuesThatItWeighsBy) {
 /// for b and those of t+1 for each next state in turn. Each matrix here holds probabilities where
 /// it is given, and is refused where it is weighed.
 TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
-  const std::string model = R"(model name = "b1", order = 2, state = 1, endog = 1, pert = 1;
-    var sigma = 0, e = [0, 1];
-    state (x, x1) = 0;
-    endog (v, v1) = 0;
-    discrete (d, d1);
-    pert sigma;
-    random e;
-  )";
   const std::string euler = "trans x1 = 0.5*x + sigma*e; euler (v = x + d*sigma^2 + 0.9*v1, P);";
   const Case cases[] = {
       {"P = [0.5 + 0.6*d, 0.5 - 0.6*d; 0.3, 0.7];",
@@ -266,12 +258,12 @@ TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
        "matrix P in belief state 1: row(1) not sum up to 1.\n1 - a 2 * a \n0.5 0.5 \n"},
   };
   for (const auto& [matrix, message] : cases) {
-    EXPECT_EQ(run(model + matrix + euler + "solve;"), message + "\n\n") << matrix;
-    EXPECT_FALSE(exists("b1.d")) << matrix;
+    EXPECT_EQ(run(with_dummy + matrix + euler + "solve;"), message + "\n\n") << matrix;
+    EXPECT_FALSE(exists("m.d")) << matrix;
   }
   // Where d = 1 the second row would be negative, but it is weighed only where d = 0.
   EXPECT_THAT(
-      run(model + "P = [0.5, 0.5; 0.3 + 0.8*d, 0.7 - 0.8*d];" + euler + "start d = 1; solve;"),
+      run(with_dummy + "P = [0.5, 0.5; 0.3 + 0.8*d, 0.7 - 0.8*d];" + euler + "start d = 1; solve;"),
       HasSubstr("Done with computing 2-order derivatives."));
 }
 

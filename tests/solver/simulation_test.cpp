@@ -69,31 +69,22 @@ TEST_F(Simulation, ADrawAtEitherEndOfARowFindsAPossibleState) {
 }
 
 TEST_F(Simulation, ChecksTheRowThatEachPeriodDrawsFrom) {
-  // From period 2 on, k is above 0.5 and the first row has a negative element.
-  const std::string model = R"(model name = "sim", order = 2, state = 1, endog = 1, pert = 1;
-    var sigma = 0, e = [0, 1];
-    state (k, k1) = 0;
-    endog (c, c1) = 0;
-    discrete (d, d1);
-    pert sigma;
-    random e;
-    P = [0.5 + k, 0.5 - k; 0.5, 0.5];
-    trans k1 = 0.9*k + sigma*e;
-    euler (c = k + d*sigma^2 + 0.9*c1, P);
-    solve;
-    set discrete trans P;
-    start sigma = 1;
-    set random_data normal(0, 1, 7);
-  )";
+  // From period 2 on, x is above 0.5 and the first row has a negative element.
+  const std::string model =
+      with_dummy +
+      "P = [0.5 + x, 0.5 - x; 0.5, 0.5]; trans x1 = 0.9*x + sigma*e;"
+      "euler (v = x + d*sigma^2 + 0.9*v1, P); solve;"
+      "set discrete trans P; start sigma = 1; set random_data normal(0, 1, 7);";
   const std::string refused =
       "matrix P in belief state 1: element (1,2) is negative!\n"
-      "0.5 + k 0.5 - k \n0.5 0.5 \n\n\nThe simulation stops in period 2.\n";
-  // The belief state is drawn at random; with this seed the second period is in state 1.
-  EXPECT_EQ(run_after(model + "set seed 3;", "simulate k, c, d;"),
+      "0.5 + x 0.5 - x \n0.5 0.5 \n\n\nThe simulation stops in period 2.\n";
+  // The belief state is drawn at random; with this seed the second period is in state 1. At x = 0
+  // both rows are [0.5, 0.5] and v = d + 0.9 E v1, so v is 5.5 in state 1 and 4.5 in state 2.
+  EXPECT_EQ(run_after(model + "set seed 3;", "simulate x, v, d;"),
             "Doing simulations...\nstart: 0 1 0\n1  0  4.5  0\n" + refused);
   // The row already written stays, and so do its statistics.
   EXPECT_EQ(
-      run_after(model + "set seed 3;", R"(set output_file "rows"; simulate k, c, d; print stat;)"),
+      run_after(model + "set seed 3;", R"(set output_file "rows"; simulate x, v, d; print stat;)"),
       "Doing simulations...\nstart: 0 1 0\n" + refused);
   EXPECT_THAT(read_file("rows"), StartsWith("1  0  4.5  0\nMax:\n  0 4.5 0 \nMin:\n  0 4.5 0 \n"));
   // The second row sums to p once x1 = t*d1 is 1.
