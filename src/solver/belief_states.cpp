@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <numeric>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
@@ -23,35 +28,83 @@ bool complain(bool in_statement, const Pieces&... pieces) {
   return fail(pieces...);
 }
 
-/// The matrix as the user named it, or else its expression.
-std::string matrix_text(const Expr& matrix, const std::string& name) {
+/// The matrix as the user named it, or else its expression on one line, as it would be written.
+std::string matrix_text(const Expr& matrix_node, const std::string& name) {
   if (!name.empty()) return name;
+  const SimpleMatrix<Expr>& matrix = *matrix_of(matrix_node);
   std::ostringstream text;
-  text << matrix;
+  text << '[';
+  for (unsigned row = 1; row <= matrix.rows(); ++row)
+    for (unsigned col = 1; col <= matrix.cols(); ++col)
+      text << (col > 1 ? ", " : row > 1 ? "; " : "") << matrix(row, col);
+  text << ']';
   return text.str();
 }
 
-/// Whether the rows are probability distributions; says which element or row is not.
-bool check_probabilities(const Expr& matrix_node, const std::string& name, bool in_statement) {
-  const SimpleMatrix<Expr>& matrix = *matrix_of(matrix_node);
+bool is_probability(Real p) { return p >= -matrix_tolerance; }
+bool sums_to_one(Real sum) { return std::abs(sum - 1) <= matrix_tolerance; }
+
+bool is_distribution(std::span<const Real> row) {
+  return std::ranges::all_of(row, is_probability) &&
+         sums_to_one(std::accumulate(row.begin(), row.end(), Real{0}));
+}
+
+/// Says what is wrong with row `r` of a transition matrix, whose probabilities are `row`: each
+/// element that is negative or not a number, and a sum other than 1 if all are numbers. `label`
+/// begins each message on the row; those on an element begin with it only if `label_elements`.
+bool check_row(std::span<const Real> row, unsigned r, const std::function<std::string()>& label,
+               bool label_elements, bool in_statement) {
   bool ok = true;
-  for (unsigned row = 1; row <= matrix.rows(); ++row) {
-    Real sum = 0;
-    for (unsigned col = 1; col <= matrix.cols(); ++col) {
-      const Real p = current_value(matrix(row, col));
-      if (!(p >= -matrix_tolerance)) {
-        ok = complain(in_statement, "element (", row, ',', col,
-                      std::isnan(p) ? ") is not a number!" : ") is negative!");
-        break;
-      }
-      sum += p;
-    }
-    if (std::abs(sum - 1) > matrix_tolerance)
-      return complain(in_statement, "matrix ", matrix_text(matrix_node, name), ": row(", row,
-                      ") not sum up to 1.");
+  bool numbers = true;
+  Real sum = 0;
+  for (unsigned c = 1; c <= row.size(); ++c) {
+    const Real p = row[c - 1];
+    numbers = numbers && !std::isnan(p);
+    if (!is_probability(p))
+      ok = complain(in_statement, label_elements ? label() : "", "element (", r, ',', c,
+                    std::isnan(p) ? ") is not a number!" : ") is negative!");
+    sum += p;
   }
+  if (numbers && !sums_to_one(sum))
+    ok = complain(in_statement, label(), "row(", r, ") not sum up to 1.");
   return ok;
 }
+
+/// Shows the matrix after the messages of a check that it failed.
+bool show_matrix(const SimpleMatrix<Expr>& matrix, bool in_statement) {
+  return complain(in_statement, matrix, '\n');
+}
+
+/// The values of belief state `belief` of 2^`n`: the binary digits of 2^n - belief, the first dummy
+/// variable being the most significant. So the first state is all ones and the last all zeros.
+BeliefPattern belief_pattern(unsigned belief, std::size_t n) {
+  const std::size_t digits = (std::size_t{1} << n) - belief;
+  BeliefPattern pattern;
+  for (std::size_t digit = n; digit-- > 0;)
+    pattern.push_back(static_cast<int>(digits >> digit & 1U));
+  return pattern;
+}
+
+void set_values(std::span<const Expr> variables, const BeliefPattern& values) {
+  for (std::size_t j = 0; j < variables.size(); ++j) variables[j]->set_value(values[j]);
+}
+
+/// Puts back the values that some variables have now, however the scope ends.
+class KeptValues {
+ public:
+  explicit KeptValues(std::vector<Expr> variables) : m_variables(std::move(variables)) {
+    std::ranges::transform(m_variables, std::back_inserter(m_values), get_value);
+  }
+  KeptValues(const KeptValues&) = delete;
+  KeptValues& operator=(const KeptValues&) = delete;
+  ~KeptValues() {
+    for (std::size_t i = 0; i < m_variables.size(); ++i) m_variables[i]->set_value(m_values[i]);
+  }
+
+ private:
+  std::vector<Expr> m_variables;
+  std::vector<Real> m_values;
+};
 
 }  // namespace
 
@@ -60,8 +113,25 @@ bool check_transition_matrix(const Expr& matrix_node, const std::string& name, b
   if (matrix.rows() != matrix.cols())
     return complain(in_statement, "matrix ", matrix_text(matrix_node, name),
                     " not square. rows:", matrix.rows(), ", cols:", matrix.cols());
-  return check_probabilities(matrix_node, name, in_statement) ||
-         complain(in_statement, matrix, '\n');
+  const auto label = [&] { return "matrix " + matrix_text(matrix_node, name) + ": "; };
+  std::vector<Real> row(matrix.cols());
+  bool ok = true;
+  for (unsigned r = 1; r <= matrix.rows(); ++r) {
+    for (unsigned c = 1; c <= matrix.cols(); ++c) row[c - 1] = current_value(matrix(r, c));
+    ok = check_row(row, r, label, false, in_statement) && ok;
+  }
+  return ok || show_matrix(matrix, in_statement);
+}
+
+bool check_transition_row(const Expr& matrix_node, unsigned belief, std::span<const Real> row) {
+  const auto label = [&] {
+    // The name that the matrix was given may have gone, or stand for another matrix, since; its
+    // display name goes with it.
+    const std::string name = matrix_node->name != nullptr ? matrix_node->name : "";
+    return "matrix " + matrix_text(matrix_node, name) + " in belief state " +
+           std::to_string(belief) + ": ";
+  };
+  return check_row(row, belief, label, true, false) || show_matrix(*matrix_of(matrix_node), false);
 }
 
 Real PerModel::count_belief_states() const { return std::exp2(dummy.size()); }
@@ -71,14 +141,9 @@ bool PerModel::check_belief_capacity() const {
                         static_cast<Real>(sizeof(BeliefPattern) + dummy.size() * sizeof(int)));
 }
 
-/// State b has the binary digits of 2^n - b, the first dummy variable being the most significant.
-/// So the first state is all ones and the last all zeros.
 void PerModel::make_belief_states() {
-  const std::size_t n = dummy.size();
-  beliefs = SimpleVector<BeliefPattern>(std::size_t{1} << n);
-  for (unsigned b = 1; b <= nDiscState(); ++b)
-    for (std::size_t digit = n; digit-- > 0;)
-      beliefs[b].push_back(static_cast<int>((nDiscState() - b) >> digit & 1U));
+  beliefs = SimpleVector<BeliefPattern>(std::size_t{1} << dummy.size());
+  for (unsigned b = 1; b <= nDiscState(); ++b) beliefs[b] = belief_pattern(b, dummy.size());
 }
 
 bool PerModel::check_matrix_size(const Expr& matrix, const std::string& user) const {
@@ -90,27 +155,84 @@ bool PerModel::check_matrix_size(const Expr& matrix, const std::string& user) co
                                  ", but the model has ", nstates, " belief states.");
 }
 
-/// A matrix is checked where it is declared, but the values of its entries may have moved since.
-/// The name that it was given then may have gone, or stand for another matrix, since; its display
-/// name goes with it.
-bool PerModel::check_matrix(const Expr& matrix, const std::string& user) const {
-  return check_matrix_size(matrix, user) &&
-         check_transition_matrix(matrix, matrix->name != nullptr ? matrix->name : "", false);
-}
-
-/// Whether each equation has the matrix that it needs, if it needs one. An equation with an agent
-/// index weighs by its matrix where the agent variable has the value of that index.
+/// Whether each equation has the matrix that it needs, if it needs one, of the right size.
 bool PerModel::check_matrices(std::span<const Equation> equations, const char* kind) const {
   if (!beliefs_move()) return true;
+  for (std::size_t i = 0; i < equations.size(); ++i)
+    if (!check_matrix_size(equations[i].matrix, kind + (" equation " + std::to_string(i + 1))))
+      return false;
+  return true;
+}
+
+/// A matrix is checked where it is given, but the values of its entries may have moved since, and
+/// pass 2 weighs each row where the dummy variables of period t stand for that row's belief state,
+/// those of t+1 for each next one in turn, and the agent variable for the equation's index. There
+/// the atoms follow them, the t+1 states stand for their transitions, the t+1 endogenous variables
+/// have the values of those of period t, and the random variables stand for their moments.
+bool PerModel::check_weighed_rows() const {
+  if (!beliefs_move()) return true;
+
+  /// The variables as pass 2 sees them, for as long as the check lasts.
+  class Weighing {
+   public:
+    explicit Weighing(const PerModel& model) : m_model(model), m_kept(moved(model)) {
+      model.set_random_flags();
+      for (std::size_t i = 0; i < model.state1.size(); ++i)
+        set_definition(model.state1[i], model.trans[i]);
+      for (std::size_t i = 0; i < model.endog1.size(); ++i)
+        model.endog1[i]->set_value(get_value(model.endog[i]));
+    }
+    Weighing(const Weighing&) = delete;
+    Weighing& operator=(const Weighing&) = delete;
+    ~Weighing() {
+      for (const Expr& symbol : m_model.state1) set_definition(symbol, Expr());
+      m_model.clear_random_flags();
+    }
+
+   private:
+    static std::vector<Expr> moved(const PerModel& model) {
+      std::vector<Expr> variables;
+      for (const auto* list : {&model.dummy, &model.dummy1, &model.endog1})
+        variables.insert(variables.end(), list->begin(), list->end());
+      if (!model.agent.null()) variables.push_back(model.agent);
+      return variables;
+    }
+
+    const PerModel& m_model;
+    KeptValues m_kept;
+  };
+
   const Real idle_agent = get_value(agent);
-  bool ok = true;
-  for (std::size_t i = 0; ok && i < equations.size(); ++i) {
-    const Equation& equation = equations[i];
-    if (!agent.null() && !equation.agent.null()) agent->set_value(current_value(equation.agent));
-    ok = check_matrix(equation.matrix, kind + (" equation " + std::to_string(i + 1)));
-    if (!agent.null()) agent->set_value(idle_agent);
-  }
-  return ok;
+  const auto nstates = static_cast<unsigned>(count_belief_states());
+  std::vector<BeliefPattern> patterns;
+  for (unsigned belief = 1; belief <= nstates; ++belief)
+    patterns.push_back(belief_pattern(belief, dummy.size()));
+
+  std::vector<Real> row(nstates);
+  const Equation* refused = nullptr;
+  unsigned belief = 0;
+  const auto find_refused_row = [&] {
+    const Weighing weighing(*this);
+    for (const Equation& equation : euler) {
+      const SimpleMatrix<Expr>& matrix = *matrix_of(equation.matrix);
+      for (belief = 1; belief <= nstates; ++belief) {
+        set_values(dummy, patterns[belief - 1]);
+        if (!agent.null())
+          agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
+        for (unsigned next = 1; next <= nstates; ++next) {
+          set_values(dummy1, patterns[next - 1]);
+          row[next - 1] = current_value(matrix(belief, next));
+        }
+        if (!is_distribution(row)) {
+          refused = &equation;
+          return;
+        }
+      }
+    }
+  };
+  find_refused_row();
+  // Said once the t+1 states show their names again.
+  return refused == nullptr || check_transition_row(refused->matrix, belief, row);
 }
 
 /// The state whose pattern is the current values of `dummies`; 0, with a message, if none is.

@@ -15,11 +15,16 @@ void PerModel::test(unsigned limit, std::ostream& out) {
     return;
 
   SimpleVector<Real> means(eqtest.size());
+  SimpleMatrix<Real> weights(count_next_beliefs(), eqtest.size());
+  SimpleMatrix<Real> values(count_next_beliefs(), eqtest.size());
   const Real idle_agent = get_value(agent);
   const unsigned wanted = randvars.empty() ? 1 : limit;
   unsigned draws = 0;
   for (; draws < wanted && draw_random_values(randvars); ++draws)
-    add_test_draw(belief, idle_agent, means);
+    if (!add_test_draw(belief, idle_agent, weights, values, means)) {
+      close_random_stream();
+      return say("The test stops at draw ", draws + 1, " and writes no means.");
+    }
   close_random_stream();
 
   if (draws == 0) return say("The random data hold no complete draw, so nothing was tested.");
@@ -28,19 +33,29 @@ void PerModel::test(unsigned limit, std::ostream& out) {
 }
 
 /// Adds each equation's value under the current draw, averaged over the next belief state. An
-/// equation without an agent index sees the agent variable at `idle_agent`.
-void PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleVector<Real>& totals) const {
-  for (unsigned next = 1; next <= count_next_beliefs(); ++next) {
+/// equation without an agent index sees the agent variable at `idle_agent`. Column k of `weights`
+/// and `values` takes the probabilities and the values of equation k, one row for each next state.
+/// False, with a message, if those probabilities are no distribution; then nothing is added.
+bool PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleMatrix<Real>& weights,
+                             SimpleMatrix<Real>& values, SimpleVector<Real>& totals) const {
+  const unsigned nnext = count_next_beliefs();
+  for (unsigned next = 1; next <= nnext; ++next) {
     for (unsigned k = 1; k <= totals.size(); ++k) {
       const Equation& equation = eqtest[k - 1];
       if (!agent.null())
         agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
       // Only the agent can make the next period differ from one equation to another.
       if (nStateVars > 0 && (k == 1 || !agent.null())) step_into(next);
-      const Real p = transition_probability(equation.matrix, belief, next);
-      if (p != 0) totals[k] += p * current_value(equation.residual);
+      const Real p = weights(next, k) = transition_probability(equation.matrix, belief, next);
+      if (p != 0) values(next, k) = current_value(equation.residual);
     }
   }
+  for (unsigned k = 1; beliefs_move() && k <= totals.size(); ++k)
+    if (!check_transition_row(eqtest[k - 1].matrix, belief, {&weights(1, k), nnext})) return false;
+  for (unsigned k = 1; k <= totals.size(); ++k)
+    for (unsigned next = 1; next <= nnext; ++next)
+      if (weights(next, k) != 0) totals[k] += weights(next, k) * values(next, k);
+  return true;
 }
 
 }  // namespace zel

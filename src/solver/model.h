@@ -24,6 +24,12 @@ inline constexpr Real matrix_tolerance = 1e-12;
 [[nodiscard]] bool check_transition_matrix(const Expr& matrix_node, const std::string& name,
                                            bool in_statement);
 
+/// Whether `row`, the probabilities of row `belief` of the matrix of `matrix_node` where a run
+/// weighs by them, is a probability distribution. If not, says why, naming the matrix by the name
+/// that it shows or else by its expression, and the belief state, and shows the matrix.
+[[nodiscard]] bool check_transition_row(const Expr& matrix_node, unsigned belief,
+                                        std::span<const Real> row);
+
 /// An Euler equation or a test equation.
 struct Equation {
   Expr residual;  ///< the left side minus the right side
@@ -173,8 +179,8 @@ class PerModel {
   [[nodiscard]] bool check_belief_capacity() const;
   void make_belief_states();
   [[nodiscard]] bool check_matrix_size(const Expr& matrix, const std::string& user) const;
-  [[nodiscard]] bool check_matrix(const Expr& matrix, const std::string& user) const;
   [[nodiscard]] bool check_matrices(std::span<const Equation> equations, const char* kind) const;
+  [[nodiscard]] bool check_weighed_rows() const;
   [[nodiscard]] unsigned find_belief_state(std::span<const Expr> dummies) const;
   Real transition_probability(const Expr& matrix, unsigned belief, unsigned next) const;
   void bind_belief_state(unsigned belief, std::span<const Expr> dummies,
@@ -224,7 +230,8 @@ class PerModel {
   void shift_state() const;
 
   // equation_test.cpp
-  void add_test_draw(unsigned belief, Real idle_agent, SimpleVector<Real>& totals) const;
+  [[nodiscard]] bool add_test_draw(unsigned belief, Real idle_agent, SimpleMatrix<Real>& weights,
+                                   SimpleMatrix<Real>& values, SimpleVector<Real>& totals) const;
 
   // simulation.cpp
   [[nodiscard]] unsigned choose_next_belief(unsigned belief) const;

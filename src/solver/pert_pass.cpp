@@ -34,10 +34,12 @@ bool PerModel::compute_pert_derivatives() {
   return finish_pert_pass();
 }
 
-/// Whether the pass fits into memory, and each equation has the matrix and the agent that it needs.
+/// Whether the pass fits into memory, and each equation has the matrix and the agent that it needs,
+/// with probabilities in each row where the pass weighs by it.
 bool PerModel::check_pert_pass() const {
   if (nPertVars == 0) return true;
-  if (!check_belief_capacity() || !check_matrices(euler, "Euler")) return false;
+  if (!check_belief_capacity() || !check_matrices(euler, "Euler") || !check_weighed_rows())
+    return false;
   // Only the first equations can have an agent index.
   const auto lacking = std::ranges::find(euler, Expr(), &Equation::agent);
   if (!agent.null() && lacking != euler.begin() && lacking != euler.end())

@@ -1,5 +1,8 @@
 // The solved model run forward in time. The Taylor polynomials are iterated as they are, unpruned.
 
+#include <span>
+#include <vector>
+
 #include "function/array.h"
 #include "solver/model.h"
 #include "solver/random/random_data.h"
@@ -9,13 +12,15 @@
 namespace zel {
 namespace {
 
-/// Draws a column from row `current`; 0, with a report, if the row does not reach the draw.
-unsigned draw_next_state(unsigned current, const SimpleMatrix<Expr>& matrix) {
+/// Draws a column from `row`, the probabilities of row `current` of `matrix`; 0, with a report, if
+/// the row does not reach the draw.
+unsigned draw_next_state(unsigned current, std::span<const Real> row,
+                         const SimpleMatrix<Expr>& matrix) {
   const Real u = draw_uniform();
   Real total = 0;
   unsigned last_possible = 0;
-  for (unsigned j = 1; j <= matrix.cols(); ++j) {
-    const Real probability = current_value(matrix(current, j));
+  for (unsigned j = 1; j <= row.size(); ++j) {
+    const Real probability = row[j - 1];
     total += probability;
     if (probability > 0) last_possible = j;
     if (probability > 0 && u <= total) return j;
@@ -27,11 +32,16 @@ unsigned draw_next_state(unsigned current, const SimpleMatrix<Expr>& matrix) {
 
 }  // namespace
 
-/// Without a matrix to draw from, the t+1 dummy variables stay as they are.
+/// Without a matrix to draw from, the t+1 dummy variables stay as they are. The row is checked
+/// where it is drawn from, since the state may have moved it.
 unsigned PerModel::choose_next_belief(unsigned belief) const {
   if (dummy.empty() || discrete_trans.null()) return find_belief_state(dummy1);
   compute_next_state();  // the probabilities may depend on it
-  return draw_next_state(belief, *matrix_of(discrete_trans));
+  const SimpleMatrix<Expr>& matrix = *matrix_of(discrete_trans);
+  std::vector<Real> row(matrix.cols());
+  for (unsigned j = 1; j <= matrix.cols(); ++j) row[j - 1] = current_value(matrix(belief, j));
+  if (!check_transition_row(discrete_trans, belief, row)) return 0;
+  return draw_next_state(belief, row, matrix);
 }
 
 void PerModel::simulate(unsigned limit, std::ostream& out) {
@@ -40,7 +50,8 @@ void PerModel::simulate(unsigned limit, std::ostream& out) {
   if (eqtest.empty()) return say("No equation defined!");
   unsigned belief = start_run(out);
   if (belief == 0) return;
-  if (!dummy.empty() && !discrete_trans.null() && !check_matrix(discrete_trans, "The simulation"))
+  if (!dummy.empty() && !discrete_trans.null() &&
+      !check_matrix_size(discrete_trans, "The simulation"))
     return;
   if (!out) return say("Cannot write simulation output.");
   if (!prepare_random_draws(randvars.size())) return;
@@ -50,7 +61,10 @@ void PerModel::simulate(unsigned limit, std::ostream& out) {
   for (unsigned period = 1; period <= limit && out.good() && draw_random_values(randvars);
        ++period) {
     belief = choose_next_belief(belief);
-    if (belief == 0) break;
+    if (belief == 0) {
+      say("The simulation stops in period ", period, '.');
+      break;
+    }
     step_into(belief);
     for (unsigned k = 1; k <= row.size(); ++k) row[k] = current_value(eqtest[k - 1].residual);
     if (print_serno) out << period << output_delim;

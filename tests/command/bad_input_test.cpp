@@ -250,15 +250,19 @@ const std::vector<Refusal> refusals = {
     {model + "Q = [1, 0, 0; 0, 1, 0]; set discrete trans Q;",
      "matrix Q not square. rows:2, cols:3"},
     {model + "Q = [2, -1; 0, 1]; euler (x = 1, Q);",
-     "element (1,2) is negative!\nmatrix Q: row(1) not sum up to 1.\n2 -1 \n~0 1 \n~\n~\n"},
-    // A matrix without a name is named by its expression.
+     "element (1,2) is negative!\n2 -1 \n~0 1 \n~\n~\n"},
+    {model + "Q = [1.03, -0.03; 0.5, 0.5]; test (x, Q);",
+     "element (1,2) is negative!\n1.03 -0.03 \n~0.5 0.5 \n~\n~\n"},
+    // A matrix without a name is named by its expression, on one line.
     {model + "Q = [1, 0, 0; 0, 1, 0]; set discrete trans -Q;",
-     "matrix [\n~-1 0 0 \n~0 -1 0 \n~] not square. rows:2, cols:3"},
+     "matrix [-1, 0, 0; 0, -1, 0] not square. rows:2, cols:3"},
     {model + "Q = [1, 0, 0; 0, 1, 0]; euler (x = 1, value(Q));",
-     "matrix [\n~1 0 0 \n~0 1 0 \n~] not square. rows:2, cols:3"},
-    {model + "Q = [2, -1; 0, 1]; euler (x = 1, -Q);",
-     "element (1,1) is negative!\nmatrix [\n~-2 1 \n~0 -1 \n~]: row(1) not sum up to 1.\n"
-     "-2 1 \n~0 -1 \n~\n~\n"},
+     "matrix [1, 0, 0; 0, 1, 0] not square. rows:2, cols:3"},
+    {model + "Q = [2, -1; 0.5, 0.6]; set discrete trans -(-Q);",
+     "element (1,2) is negative!\nmatrix [2, -1; 0.5, 0.6]: row(2) not sum up to 1.\n2 -1 \n~0.5 "
+     "0.6 \n~\n~\n"},
+    {model + "M = [0.25*x, 0.5; x, 1]; euler (x = 1, -(-M));",
+     "matrix [0.25 * x, 0.5; x, 1]: row(2) not sum up to 1.\n0.25 * x 0.5 \n~x 1 \n~\n~\n"},
 };
 
 std::string with_prefix(const std::string& prefix, const std::string& messages) {

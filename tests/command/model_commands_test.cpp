@@ -110,13 +110,16 @@ TEST_F(Declarations, ATransitionMatrixHoldsProbabilities) {
   EXPECT_EQ(check("0.5, 0.5 + 1e-13; -1e-12, 1 + 5e-13"), "");
   EXPECT_EQ(check("1, 0; 0.5, 0.5 + 1e-11"),
             "matrix P: row(2) not sum up to 1.\n1 0 \n0.5 0.5 \n\n\n");
-  // The sum of a row stops at a negative element, and the check at a row whose sum is wrong.
-  EXPECT_EQ(
-      check("1.2, -0.2; -1, p"),
-      "element (1,2) is negative!\nmatrix P: row(1) not sum up to 1.\n1.2 -0.2 \n-1 p \n\n\n");
+  // Each row is told what is wrong with it, and only that: row 1 of the first sums to 1.
+  EXPECT_EQ(check("1.2, -0.2; -1, p"),
+            "element (1,2) is negative!\nelement (2,1) is negative!\n"
+            "matrix P: row(2) not sum up to 1.\n1.2 -0.2 \n-1 p \n\n\n");
   EXPECT_EQ(check("1, -1; 1, -2"),
-            "element (1,2) is negative!\nelement (2,2) is negative!\n1 -1 \n1 -2 \n\n\n");
+            "element (1,2) is negative!\nmatrix P: row(1) not sum up to 1.\n"
+            "element (2,2) is negative!\nmatrix P: row(2) not sum up to 1.\n1 -1 \n1 -2 \n\n\n");
   EXPECT_EQ(check("1, log(-p); 0, 1"), "element (1,2) is not a number!\n1 log(-p) \n0 1 \n\n\n");
+  EXPECT_EQ(check("0.5, 0.5; 2, -1e-12"),
+            "matrix P: row(2) not sum up to 1.\n0.5 0.5 \n2 -1e-12 \n\n\n");
 }
 
 TEST_F(Declarations, AnEquationWithoutAMatrixMayFollowOneWithIt) {

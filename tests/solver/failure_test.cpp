@@ -223,36 +223,80 @@ TEST_F(FailedSolve, EachRunChecksItsMatricesAtTheValuesThatItWeighsBy) {
   const std::string model = R"(model name = "m", order = 2, state = 1, endog = 1, pert = 1;
     var t = 0, stay = 0.8; pert t; state (x, x1) = 0; endog (u, u1) = 0; trans x1 = x/2;
     discrete (d, d1); P = [stay, 0.2; 0.3, 0.7];)";
-  const std::string not_one = "matrix P: row(1) not sum up to 1.\nstay 0.2 \n0.3 0.7 \n\n\n";
+  const std::string body = "stay 0.2 \n0.3 0.7 \n\n\n";
+  const std::string not_one = "matrix P in belief state 1: row(1) not sum up to 1.\n" + body;
   EXPECT_EQ(run(model + "euler (u = x + t*d1, P); start stay = 1.3; solve;"), not_one);
   EXPECT_FALSE(exists("m.d"));
 
+  // A test and a simulation weigh by the row of the belief state that they are in.
   write_file("rows", "");
+  const std::string test_stops = not_one + "The test stops at draw 1 and writes no means.\n";
   expect_endings(model + "euler (u = x + t*d1, P); set discrete trans P; solve; start stay = 1.3;",
                  {{"solve pass = 2;", not_one},
                   {R"(solve euler = 1, deriv = "m.d";)", not_one},
                   {R"(solve deriv = "m.d", input = "rows";)", not_one},
-                  {"test u;", not_one},
-                  {"test euler start x = 0.1;", not_one},
-                  {"set random_data normal(0, 1, 1); simulate u;", not_one},
-                  {"start stay = -0.2; solve;", "element (1,1) is negative!\n" + not_one}});
+                  {"start d = 1; test u;", test_stops},
+                  {"test euler start x, d = 0.1, 1;", test_stops},
+                  {"test euler;", "start: 0 0 0\n0\n"},
+                  {"set random_data normal(0, 1, 1); start d = 1; simulate u;",
+                   "start: 0 0 1\n" + not_one + "The simulation stops in period 1.\n"},
+                  {"start stay = -0.2; solve;",
+                   "matrix P in belief state 1: element (1,1) is negative!\n" + not_one}});
 
   // A name that has gone, or stands for another matrix since, names it no longer.
-  const std::string unnamed = "matrix [\nstay 0.2 \n0.3 0.7 \n]" + not_one.substr(8);
+  const std::string unnamed =
+      "matrix [stay, 0.2; 0.3, 0.7] in belief state 1: row(1) not sum up to 1.\n" + body;
   const std::string another = "clear P; P = [0.5, 0.5; 0.5, 0.5];";
   for (const std::string gone : {"clear P;", another.c_str()})
     EXPECT_EQ(run(model + "euler (u = x + t*d1, P);" + gone + "start stay = 1.3; solve;"), unnamed);
   expect_endings(
       model + "euler (u = x + t*d1, P); set discrete trans P; solve;",
-      {{another + "start stay = 1.3; set random_data normal(0, 1, 1); simulate u;", unnamed}});
+      {{another + "start stay = 1.3, d = 1; set random_data normal(0, 1, 1); simulate u;",
+        unnamed + "The simulation stops in period 1.\n"}});
 
   // An equation weighs by its matrix where the agent variable stands for its index.
   const std::string agents =
       replaced(model, "P = [stay, 0.2", "agent who; P = [1 - who*stay, who*stay");
-  EXPECT_THAT(run(agents + "euler (u = x + t*d1, P, 2); solve;"),
-              StartsWith("element (1,1) is negative!\nmatrix P: row(1) not sum up to 1.\n"));
+  EXPECT_EQ(run(agents + "euler (u = x + t*d1, P, 2); solve;"),
+            "matrix P in belief state 1: element (1,1) is negative!\n"
+            "1 - stay * who stay * who \n0.3 0.7 \n\n\n");
   const std::string solved = run(agents + "euler (u = x + t*d1, P, 1); start who = 5; solve;");
   EXPECT_THAT(solved, HasSubstr("Done with computing 2-order derivatives."));
+}
+
+/// Pass 2 weighs belief state b by row b of a matrix, where the dummy variables of period t stand
+/// for b and those of t+1 for each next state in turn. Each matrix here holds probabilities where
+/// it is given, and is refused where it is weighed.
+TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
+  const std::string euler = "trans x1 = 0.5*x + sigma*e; euler (v = x + d*sigma^2 + 0.9*v1, P);";
+  const Case cases[] = {
+      {"P = [0.5 + 0.6*d, 0.5 - 0.6*d; 0.3, 0.7];",
+       "matrix P in belief state 1: element (1,2) is negative!\n"
+       "0.5 + 0.6 * d 0.5 - 0.6 * d \n0.3 0.7 \n"},
+      // Row 2 is weighed where d = 0, whatever value d has now.
+      {"start d = 1; P = [0.5, 0.5; 0.5 - 0.6*(1 - d), 0.5 + 0.6*(1 - d)];",
+       "matrix P in belief state 2: element (2,1) is negative!\n"
+       "0.5 0.5 \n-0.1 + 0.6 * d 1.1 - 0.6 * d \n"},
+      // Column 1 is weighed where d1 = 1, column 2 where d1 = 0.
+      {"P = [0.5 + 0.6*d1, 0.5 - 0.6*d1; 0.5, 0.5];",
+       "matrix P in belief state 1: row(1) not sum up to 1.\n"
+       "0.5 + 0.6 * d1 0.5 - 0.6 * d1 \n0.5 0.5 \n"},
+      // A t+1 state stands for its transition, here 0.4.
+      {"start x = 0.8; P = [0.5 + 2*x1, 0.5 - 2*x1; 0.5, 0.5];",
+       "matrix P in belief state 1: element (1,2) is negative!\n"
+       "0.5 + 2 * x1 0.5 - 2 * x1 \n0.5 0.5 \n"},
+      // An atom follows the dummy variables.
+      {"a = 0.9*d; atom a; P = [1 - a, 2*a; 0.5, 0.5];",
+       "matrix P in belief state 1: row(1) not sum up to 1.\n1 - a 2 * a \n0.5 0.5 \n"},
+  };
+  for (const auto& [matrix, message] : cases) {
+    EXPECT_EQ(run(with_dummy + matrix + euler + "solve;"), message + "\n\n") << matrix;
+    EXPECT_FALSE(exists("m.d")) << matrix;
+  }
+  // Where d = 1 the second row would be negative, but it is weighed only where d = 0.
+  EXPECT_THAT(
+      run(with_dummy + "P = [0.5, 0.5; 0.3 + 0.8*d, 0.7 - 0.8*d];" + euler + "start d = 1; solve;"),
+      HasSubstr("Done with computing 2-order derivatives."));
 }
 
 TEST_F(FailedSolve, ACircleThatALaterRoleClosesIsFoundBeforeTheRun) {

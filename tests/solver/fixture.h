@@ -38,6 +38,14 @@ inline const std::string tiny = R"(
   euler y = 3*x + 7*x1^2 + y1/2;
 )";
 
+/// A model with a state x, an endogenous variable v, a dummy d and a shock e, without its
+/// transition, its matrix and its Euler equation.
+inline const std::string with_dummy = R"(
+  model name = "m", order = 2, state = 1, endog = 1, pert = 1;
+  var sigma = 0, e = [0, 1];
+  state (x, x1) = 0; endog (v, v1) = 0; discrete (d, d1); pert sigma; random e;
+)";
+
 class SolverTest : public ProgramTest {
  protected:
   /// A model of tests/models without its `solve`. It writes all its digits.

@@ -5,6 +5,8 @@
 namespace zel {
 namespace {
 
+using testing::EndsWith;
+using testing::StartsWith;
 using Simulation = SolverTest;
 
 TEST_F(Simulation, GrowthFollowsItsExactPolicy) {
@@ -61,13 +63,36 @@ TEST_F(Simulation, DrawsTheBeliefStatesFromTheMatrix) {
 }
 
 TEST_F(Simulation, ADrawAtEitherEndOfARowFindsAPossibleState) {
-  // The second row sums to 1 where the run starts, and to p once x1 = t*d1 is 1.
-  const std::string setup = switching +
-                            "var p = 0.2922947891732; Q = [0, 1; 1 - (1 - p)*x1, 0];"
-                            "set discrete trans Q; set simu_limit 1;";
-  // The first draws of these seeds are 0 and 0.292294789173709.
+  const std::string setup = switching + "Q = [0, 1; 1, 0]; set discrete trans Q; set simu_limit 1;";
+  // The first draw of this seed is 0.
   EXPECT_THAT(results(setup, "set seed 4232487777; start d = 1; simulate d1;"), Near({0}, 0));
-  EXPECT_THAT(results(setup, "set seed -1; start d1 = 1; simulate d1;"), Near({1}, 0));
+}
+
+TEST_F(Simulation, ChecksTheRowThatEachPeriodDrawsFrom) {
+  // From period 2 on, x is above 0.5 and the first row has a negative element.
+  const std::string model =
+      with_dummy +
+      "P = [0.5 + x, 0.5 - x; 0.5, 0.5]; trans x1 = 0.9*x + sigma*e;"
+      "euler (v = x + d*sigma^2 + 0.9*v1, P); solve;"
+      "set discrete trans P; start sigma = 1; set random_data normal(0, 1, 7);";
+  const std::string refused =
+      "matrix P in belief state 1: element (1,2) is negative!\n"
+      "0.5 + x 0.5 - x \n0.5 0.5 \n\n\nThe simulation stops in period 2.\n";
+  // The belief state is drawn at random; with this seed the second period is in state 1. At x = 0
+  // both rows are [0.5, 0.5] and v = d + 0.9 E v1, so v is 5.5 in state 1 and 4.5 in state 2.
+  EXPECT_EQ(run_after(model + "set seed 3;", "simulate x, v, d;"),
+            "Doing simulations...\nstart: 0 1 0\n1  0  4.5  0\n" + refused);
+  // The row already written stays, and so do its statistics.
+  EXPECT_EQ(
+      run_after(model + "set seed 3;", R"(set output_file "rows"; simulate x, v, d; print stat;)"),
+      "Doing simulations...\nstart: 0 1 0\n" + refused);
+  EXPECT_THAT(read_file("rows"), StartsWith("1  0  4.5  0\nMax:\n  0 4.5 0 \nMin:\n  0 4.5 0 \n"));
+  // The second row sums to p once x1 = t*d1 is 1.
+  EXPECT_THAT(
+      run_after(switching + "var p = 0.3; Q = [0, 1; 1 - (1 - p)*x1, 0]; set discrete trans Q;",
+                "set seed -1; start d1 = 1; simulate d1;"),
+      EndsWith("matrix Q in belief state 2: row(2) not sum up to 1.\n0 1 \n"
+               "1 - x1 + x1 * p 0 \n\n\nThe simulation stops in period 1.\n"));
 }
 
 TEST_F(Simulation, WithoutAMatrixTheNextDummiesStayAndChooseThePolicy) {
@@ -87,16 +112,12 @@ TEST_F(Simulation, EndsWithAMessageWhenItCannotGoOn) {
       {
           {"start d = 2; simulate y;", "0 1 2\nNo belief state has d = 2: it must be 0 or 1.\n"},
           {"start d1 = -1; simulate y;",
-           "0 1 0\nNo belief state has d1 = -1: it must be 0 or 1.\n"},
+           "0 1 0\nNo belief state has d1 = -1: it must be 0 or 1.\n"
+           "The simulation stops in period 1.\n"},
           {"Q = [1, 0, 0; 0, 1, 0; 0, 0, 1]; set discrete trans Q; simulate y;",
            "The simulation has a transition matrix of size 3, but the model has 2 belief "
            "states.\n"},
       });
-  EXPECT_THAT(run_after(switching + "Q = [stay - 0.85, 1 - x; 1, 0]; set discrete trans Q;",
-                        "simulate y; print stat;"),
-              testing::MatchesRegex("Doing simulations...\nstart: 0 1 0\n1  1\n"
-                                    "U = 0\\.[0-9]+, A\\(1\\) = \\[-0.85 \\+ stay 1 - x \\]\n"
-                                    "Max:\n  1 \nMin:\n  1 \nMean:\n  1\n\n"));
   EXPECT_EQ(run(declare("market") + "simulate p;"), "No state variable, nothing to simulate.\n");
 }
 
