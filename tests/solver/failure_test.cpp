@@ -65,6 +65,49 @@ TEST_F(FailedSolve, NamesWhatIsSingular) {
   EXPECT_FALSE(exists("m.d"));
 }
 
+TEST_F(FailedSolve, AnEquationRepeatedTimesAFactorIsSingular) {
+  const std::string repeated = "2.95423*x1 + -5.14896*u1 + 0.154212*u2 + -1.01269*u2n";
+  const std::string one_state =
+      R"(model name = "q", order = 1, state = 1, endog = 2, pert = 1; var sigma = 0;
+         state (x1, x1n) = 0; endog (u1, u1n) = 0, (u2, u2n) = 0; pert sigma;
+         trans x1n = 0.883*x1 + 0.178951*u1; euler )" +
+      repeated + " = 0, FACTOR*(" + repeated + ") = 0; solve;";
+  const std::string two_states =
+      R"(model name = "q", order = 1, state = 2, endog = 3, pert = 1; var sigma = 0;
+         state (x1, x1n) = 0, (x2, x2n) = 0; endog (u1, u1n) = 0, (u2, u2n) = 0, (u3, u3n) = 0;
+         pert sigma; trans x1n = 0.883*x1 + 0.156589*x2 + 0.178951*u1 + -0.122222*u2;
+         trans x2n = 0.523*x2;
+         euler -0.457314*x1 + 1.04386*x2 + 8.17697*u1 + 0.161948*u2 + 1.11556*u3 + -6.2178*x2n
+               + 3.06448*u1n + -0.550432*u3n = 0, )" +
+      repeated + " + 3.88279*x2 = 0, FACTOR*(" + repeated + " + 3.88279*x2) = 0; solve;";
+  const std::string no_state =
+      R"(model name = "q", order = 1, endog = 2, pert = 1; var sigma = 0; endog u1 = 0, u2 = 0;
+         pert sigma; euler 0.3*u1 + 0.7*u2 - sigma = 0, FACTOR*(0.3*u1 + 0.7*u2 - sigma) = 0;
+         solve;)";
+  const std::pair<std::string, std::string> models[] = {
+      {one_state, "pass 1 at order 1: the linearised equations are singular.\n"},
+      {two_states, "pass 1 at order 1: the linearised equations are singular.\n"},
+      {no_state, "pass 2 at order 1: the linear system is singular.\n"},
+  };
+  for (const auto& [model, reason] : models)
+    for (const std::string factor : {"1", "3.38", "1e-6", "1e6", "0.7182818284590452"}) {
+      EXPECT_THAT(run(replaced(model, "FACTOR", factor)), EndsWith(reason)) << factor << model;
+      EXPECT_FALSE(exists("q.d")) << factor << model;
+    }
+}
+
+TEST_F(FailedSolve, AValueThatIsNotFiniteAtTheSteadyStateStopsEveryOrderAtOrderZero) {
+  // Consumption eats all output, so that k1 = 0 and k1^(alpha - 1) is infinite.
+  const std::string growth = replaced(replaced(declare("growth"), "alpha = 0.36", "alpha = 0.3"),
+                                      "css = kss^alpha - kss", "css = kss^alpha");
+  for (const std::string order : {"1", "2", "5"}) {
+    EXPECT_THAT(run(replaced(growth, "order = 5", "order = " + order) + "solve;"),
+                EndsWith("\nSolve failed in pass 1 at order 0: " + not_finite))
+        << order;
+    EXPECT_FALSE(exists("growth.d")) << order;
+  }
+}
+
 TEST_F(FailedSolve, InPassTwoLeavesTheFileOfPassOne) {
   const Case cases[] = {
       {"y1", "1: the linear system is singular.\n"},

@@ -358,12 +358,32 @@ TEST_F(Solve, LoadSolveSolvesOnlyWithoutAFile) {
   EXPECT_EQ(run(tiny + "load solve;"), "Load derivatives from file....\n");
 }
 
-TEST_F(Solve, TheCountOfStableRootsIsShownAndNotEnforced) {
+TEST_F(Solve, TheCountOfStableRootsIsShownWithAWarningAndNotEnforced) {
   EXPECT_THAT(run(R"(model name = "m", order = 1, state = 1, endog = 1;
                      state (x, x1) = 0; endog (y, y1) = 0;
                      trans x1 = y; euler y1 = 0.75*y - x/8; solve;)"),
-              HasSubstr(" # <1 eigenvalus = 2\n"));
+              HasSubstr(" # <1 eigenvalus = 2\nWarning: 2 eigenvalues inside the unit circle, but "
+                        "1 state variable: the stable solution is not unique.\n"));
   EXPECT_THAT(numbers_of("m.d").back(), testing::AnyOf(0.25, 0.5));
+  // x grows, and y = x is the only solution.
+  EXPECT_THAT(run(R"(model name = "m", order = 1, state = 1, endog = 1;
+                     state (x, x1) = 0; endog (y, y1) = 0;
+                     trans x1 = 2*x + y; euler y = x; solve;)"),
+              HasSubstr(" # <1 eigenvalus = 0\nWarning: 0 eigenvalues inside the unit circle, but "
+                        "1 state variable: the solution is not the stable one.\n"));
+  EXPECT_THAT(numbers_of("m.d").back(), testing::DoubleNear(1, 1e-15));
+}
+
+TEST_F(Solve, WarnsOfASystemThatLosesManyDigits) {
+  // u2 = sigma/d and u1 = sigma - u2, where d is the 1e-10 that the coefficient of u2 adds to 1.
+  const std::string output = run(R"(model name = "m", order = 1, endog = 2, pert = 1;
+    var sigma = 0; endog u1 = 0, u2 = 0; pert sigma; set output_file precision 17;
+    euler u1 + u2 = sigma, u1 + (1 + 1e-10)*u2 = 2*sigma; solve;)");
+  EXPECT_THAT(output, HasSubstr("\nWarning: the linear system of pass 2 at order 1 is "
+                                "ill-conditioned: its condition number is about 4e+10, and the "
+                                "solution may have lost as many digits as it has.\n"));
+  const double d = (1 + 1e-10) - 1;
+  EXPECT_THAT(numbers_of("m.d"), Near({1, 1, 2, 0, 0, 0, 1 - 1 / d, 1 / d}, 1e-5 / d));
 }
 
 }  // namespace

@@ -201,5 +201,36 @@ TEST_P(EveryModel, HasTheSameSolutionInAnyUnits) {
   }
 }
 
+TEST_F(Units, AnEquationInSmallUnitsGivesItsOwnSolution) {
+  // The Euler equation says u = scale (x1 - 4 x2) / 100.
+  for (const std::string scale : {"1e-12", "1e-14"}) {
+    run(R"(model name = "units", order = 1, state = 2, endog = 1, pert = 1; var sigma = 0;
+      state (x1, x1n) = 0, (x2, x2n) = 0; endog (u, un) = 0; pert sigma;
+      trans x1n = 0.7*x1 + 0.2*x2 - 0.003*(u/)" +
+        scale + R"(), x2n = -0.3*x2 + 0.1*x1n;
+      euler u/)" +
+        scale + R"( = 0.01*x1 - 0.04*x2; set output_file precision 17; solve;)");
+    const double size = std::stod(scale) / 100;
+    EXPECT_THAT(numbers_of("units.d"),
+                Near({1, 3, 1, 0, 0, 0, 0, size, -4 * size, 0}, 1e-10 * size))
+        << scale;
+  }
+}
+
+TEST_F(Units, EquationsInVeryDifferentUnitsGiveTheirOwnSolution) {
+  // 0.3 u1 + 0.7 u2 = sigma, 0.17 u1 + c u2 + u3 = 0 and u2 + u3 = 2 sigma, in units 1e12 and 1e-7.
+  for (const std::string c : {"0.39666666666666667", "0.39666666666670634"}) {
+    run(R"(model name = "r", order = 1, state = 0, endog = 3, pert = 1; var sigma = 0;
+      endog (u1, u1n) = 0, (u2, u2n) = 0, (u3, u3n) = 0; pert sigma; set output_file precision 17;
+      euler 1e12*(0.3*u1 + 0.7*u2 - sigma) = 0, 1e12*(0.17*u1 + )" +
+        c + R"(*u2 + u3) = 0, 1e-7*(u2 + u3 - 2*sigma) = 0; solve;)");
+    // With u3 = 2 - u2 the first two leave 0.3 u1 + 0.7 u2 = 1 and 0.17 u1 + (c - 1) u2 = -2.
+    const double determinant = 0.3 * (std::stod(c) - 1) - 0.7 * 0.17;
+    const double u1 = ((std::stod(c) - 1) + 0.7 * 2) / determinant;
+    const double u2 = (0.3 * -2 - 0.17) / determinant;
+    EXPECT_THAT(numbers_of("r.d"), Near({1, 1, 3, 0, 0, 0, 0, u1, u2, 2 - u2}, 1e-10)) << c;
+  }
+}
+
 }  // namespace
 }  // namespace zel
