@@ -68,7 +68,7 @@ Real nearest_power_of_2(Real x) { return std::ldexp(1.0, binary_exponent(x / std
 /// unknowns and the equations. The largest entries alone can leave a system that looks singular:
 /// one whose rows have their largest entries in a few columns, beside small entries that matter.
 unsigned equilibrate(Matrix& A, SimpleVector<Real>& rows, SimpleVector<Real>& columns) {
-  constexpr unsigned most_sweeps = 100;
+  constexpr unsigned most_sweeps = 1000;
   constexpr Real near_1 = 0.125;
   const unsigned n = A.cols();
   rows.fill(0);
