@@ -35,6 +35,11 @@ Real ExBase::moment(Real n) { return std::pow(cached_value(*this), n); }
 
 std::vector<Expr> ExBase::operands() const { return {}; }
 
+bool ExBase::asked_operands(std::vector<Expr>& asked) const {
+  asked = operands();
+  return true;
+}
+
 Real get_value(const Expr& e) { return e.null() ? 0 : cached_value(*e.node()); }
 
 const char* intern_name(std::string_view text) {

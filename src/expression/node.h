@@ -105,6 +105,11 @@ class ExBase {
   /// The expressions that the node's value depends on directly.
   virtual std::vector<Expr> operands() const;
 
+  /// The expressions whose derivatives `derivative` asks for, one entry for each time that it
+  /// asks; false if the node cannot tell before it is differentiated. An entry too many costs only
+  /// memory, one too few costs time.
+  virtual bool asked_operands(std::vector<Expr>& asked) const;
+
   void set_value(Real new_value) {
     value = new_value;
     flags |= FLAG_VALID;
