@@ -64,6 +64,13 @@ void count_asks(const Expr& root, const Expr& var) {
   counted_variable = var;
 }
 
+/// Kept out of line, so that each level of a deep derivative takes no room for the count.
+[[gnu::noinline]] Expr lone_derivative(const Expr& e, const Expr& var) {
+  const Sweep sweep;
+  count_asks(e, var);
+  return e.derivative(var);
+}
+
 }  // namespace
 
 Sweep::Sweep() { ++open_sweeps; }
@@ -94,9 +101,7 @@ Expr Expr::expand() const {
 // since only such a node can be asked again.
 Expr Expr::derivative(const Expr& var) const {
   if (null()) return ex_zero;
-  const bool alone = open_sweeps == 0;
-  const Sweep sweep;
-  if (alone) count_asks(*this, var);
+  if (open_sweeps == 0) return lone_derivative(*this, var);
 
   Visit* visit = visit_if_met(*this);
   const bool counted =
