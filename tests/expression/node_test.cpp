@@ -14,6 +14,16 @@
 namespace zel {
 namespace {
 
+/// The slope of n sines, each of the one before, at x.
+Real slope_of_sines(Real x, int n) {
+  Real slope = 1;
+  for (int i = 0; i < n; ++i) {
+    slope *= std::cos(x);
+    x = std::sin(x);
+  }
+  return slope;
+}
+
 /// Stands for its argument. When differentiated, it counts the call and, once it has its
 /// argument's derivative, runs `look`, so that a test can see what a sweep holds meanwhile.
 class Probe final : public ExBase {
@@ -174,13 +184,7 @@ TEST(Sweep, KeepsTheDerivativesOfSharedNodesOnly) {
   EXPECT_TRUE(kept(make_cos(link1) * make_cos(x)));                     // of link2
   EXPECT_FALSE(kept(make_cos(link2) * make_cos(link1) * make_cos(x)));  // of the next link
 
-  Real value = 0.5;
-  Real wanted = 1;
-  for (int i = 0; i < 5; ++i) {
-    wanted *= std::cos(value);
-    value = std::sin(value);
-  }
-  EXPECT_NEAR(current_value(slope), wanted, 1e-15);
+  EXPECT_NEAR(current_value(slope), slope_of_sines(0.5, 5), 1e-15);
 }
 
 TEST(Sweep, GivesUpADerivativeAtItsLastAskWhoeverElseHoldsTheNode) {
@@ -199,13 +203,7 @@ TEST(Sweep, GivesUpADerivativeAtItsLastAskWhoeverElseHoldsTheNode) {
 
   const Expr slope = top.derivative(x);
   EXPECT_TRUE(looked);
-  Real value = 0.5;
-  Real wanted = 1;
-  for (int i = 0; i < 4; ++i) {
-    wanted *= std::cos(value);
-    value = std::sin(value);
-  }
-  EXPECT_NEAR(current_value(slope), wanted, 1e-15);
+  EXPECT_NEAR(current_value(slope), slope_of_sines(0.5, 4), 1e-15);
 }
 
 TEST(Sweep, DifferentiatesANodeOnceHoweverManyPathsAskForIt) {
