@@ -41,6 +41,12 @@ Expr ExBase::power_exponent() const { KESTRUM_UNREACHABLE(); }
 
 Expr ExBase::power_of_base(const Expr& /*z*/) const { KESTRUM_UNREACHABLE(); }
 
+
+bool ExBase::asked_operands(std::vector<Expr>& asked) const {
+  asked = operands();
+  return true;
+}
+
 Real get_value(const Expr& e) { return e.null() ? 0 : cached_value(*e.node()); }
 
 const char* intern_name(std::string_view text) {

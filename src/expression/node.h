@@ -111,6 +111,11 @@ class ExBase {
   virtual Expr power_exponent() const;
   virtual Expr power_of_base(const Expr& z) const;
 
+  /// The expressions whose derivatives `derivative` asks for, one entry for each time that it
+  /// asks; false if the node cannot tell before it is differentiated. An entry too many costs only
+  /// memory, one too few costs time.
+  virtual bool asked_operands(std::vector<Expr>& asked) const;
+
   void set_value(Real new_value) {
     value = new_value;
     flags |= FLAG_VALID;

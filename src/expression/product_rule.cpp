@@ -115,6 +115,22 @@ Expr ExMult::derivative(const Expr& var) {
   return make_sum(std::move(sum));
 }
 
+// The product rule asks for the factors of a product term, and never for the product. While
+// derivatives are expected, it may ask for a factor once for each pattern that it weighs.
+bool ExAdd::asked_operands(std::vector<Expr>& asked) const {
+  if (expect_derivatives) return false;
+  asked.clear();
+  for (const SumTerm& term : m_terms) {
+    if (term.argu().type() != EX_MULT) {
+      asked.push_back(term.argu());
+      continue;
+    }
+    for (const ProductFactor& factor : term.argu().as<ExMult>().seqn())
+      asked.push_back(factor.argu());
+  }
+  return true;
+}
+
 Expr ExAdd::derivative(const Expr& var) {
   PartialSum sum;
   FactorWeights weights(var);

@@ -13,11 +13,15 @@ struct Visit {
   Expr expectation;
   Expr expansion;
   Expr derivative;
-  Expr variable;  ///< the one that `derivative` is taken by
+  Expr variable;      ///< the one that `derivative` is taken by
+  unsigned asks = 0;  ///< for the derivative by `counted_variable`, those still to come
 };
 
 unsigned open_sweeps = 0;
 std::vector<Visit> visits;
+
+/// The variable whose asks the open sweep has counted; empty if it has counted none.
+Expr counted_variable;
 
 /// A node's `visit` may be left over from an earlier sweep, but then it does not lead back to the
 /// node. So a look-up needs no hashing, and closing a sweep need not clean the nodes. The result
@@ -43,12 +47,38 @@ Expr remembered(const Expr& e, Expr Visit::*result, Operation operation) {
   return visits[e->visit].*result;
 }
 
+/// Counts, for each node below `root`, how often the derivative of `root` by `var` will ask for
+/// its derivative, on the understanding that each node is differentiated once. Counts nothing if
+/// some node cannot tell.
+void count_asks(const Expr& root, const Expr& var) {
+  visit_of(root).asks = 1;
+  std::vector<Expr> pending{root};
+  std::vector<Expr> asked;
+  while (!pending.empty()) {
+    const Expr node = std::move(pending.back());
+    pending.pop_back();
+    if (!node->asked_operands(asked)) return;
+    for (const Expr& operand : asked)
+      if (!operand.null() && visit_of(operand).asks++ == 0) pending.push_back(operand);
+  }
+  counted_variable = var;
+}
+
+/// Kept out of line, so that each level of a deep derivative takes no room for the count.
+[[gnu::noinline]] Expr lone_derivative(const Expr& e, const Expr& var) {
+  const Sweep sweep;
+  count_asks(e, var);
+  return e.derivative(var);
+}
+
 }  // namespace
 
 Sweep::Sweep() { ++open_sweeps; }
 
 Sweep::~Sweep() {
-  if (--open_sweeps == 0) visits.clear();
+  if (--open_sweeps > 0) return;
+  visits.clear();
+  counted_variable = Expr();
 }
 
 Expr Expr::expectation() const {
@@ -61,18 +91,31 @@ Expr Expr::expand() const {
   return remembered(*this, &Visit::expansion, [&] { return m_pnode->expand(); });
 }
 
-// A derivative is remembered only for a node that has another holder than the one that asks for
-// it, since only such a node can be asked again. So the derivative of each link of a chain is
-// dropped as soon as the next link has used it.
+// A derivative that opens its own sweep first counts how often each node below will be asked for
+// its derivative. A counted node keeps its derivative while asks are still to come, and gives it
+// up at the last, whoever else holds the node: so the derivatives of a chain of named formulas go
+// as soon as the next link has used them.
+//
+// Where nothing is counted, as in a sweep that a caller opened around several derivatives, a
+// derivative is remembered for a node that has another holder than the one that asks for it,
+// since only such a node can be asked again.
 Expr Expr::derivative(const Expr& var) const {
   if (null()) return ex_zero;
-  const Sweep sweep;
-  const Visit* visit = visit_if_met(*this);
-  if (visit != nullptr && visit->variable == var && !visit->derivative.null())
+  if (open_sweeps == 0) return lone_derivative(*this, var);
+
+  Visit* visit = visit_if_met(*this);
+  const bool counted =
+      visit != nullptr && visit->asks > 0 && !counted_variable.null() && var == counted_variable;
+  if (counted) --visit->asks;
+  if (visit != nullptr && visit->variable == var && !visit->derivative.null()) {
+    if (counted && visit->asks == 0) return std::move(visit->derivative);
     return visit->derivative;
-  const bool shared = m_pnode->count > (visit != nullptr ? 2U : 1U);  // the visit holds one
+  }
+
+  const bool keep = counted ? visit->asks > 0
+                            : m_pnode->count > (visit != nullptr ? 2U : 1U);  // the visit holds one
   Expr made = m_pnode->derivative(var);
-  if (shared) {
+  if (keep) {
     Visit& entry = visit_of(*this);
     entry.variable = var;
     entry.derivative = made;

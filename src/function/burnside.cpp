@@ -50,6 +50,10 @@ class ExBurnsideDeriv final : public ExUnary {
     return burnside_series_derivative(series().coeffs(), get_value(x()), m_order);
   }
   Expr derivative(const Expr& var) override { return series().chain(var, m_order); }
+  bool asked_operands(std::vector<Expr>& asked) const override {
+    asked = {x()};
+    return true;
+  }
   Expr expectation() override { return series().at(x().expectation(), m_order); }
   Expr expand() override { return series().at(x().expand(), m_order); }
   void print_structure(std::ostream& os) const override {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include "expression/sweep.h"
 #include "function/builders.h"
@@ -9,6 +13,42 @@
 
 namespace zel {
 namespace {
+
+/// The slope of n sines, each of the one before, at x.
+Real slope_of_sines(Real x, int n) {
+  Real slope = 1;
+  for (int i = 0; i < n; ++i) {
+    slope *= std::cos(x);
+    x = std::sin(x);
+  }
+  return slope;
+}
+
+/// Stands for its argument. When differentiated, it counts the call and, once it has its
+/// argument's derivative, runs `look`, so that a test can see what a sweep holds meanwhile.
+class Probe final : public ExBase {
+ public:
+  Probe(Expr arg, std::function<void()> look)
+      : ExBase(EX_HELD), m_arg(std::move(arg)), m_look(std::move(look)) {}
+
+  Real compute() const override { return get_value(m_arg); }
+  Expr derivative(const Expr& var) override {
+    ++calls;
+    Expr slope = m_arg.derivative(var);
+    m_look();
+    return slope;
+  }
+  Expr expectation() override { return m_arg.expectation(); }
+  Expr expand() override { return m_arg.expand(); }
+  void print_structure(std::ostream& os) const override { os << m_arg; }
+  std::vector<Expr> operands() const override { return {m_arg}; }
+
+  unsigned calls = 0;
+
+ private:
+  Expr m_arg;
+  std::function<void()> m_look;
+};
 
 TEST(Handle, AnEmptyOneCountsAsZero) {
   const Expr empty;
@@ -149,13 +189,48 @@ TEST(Sweep, KeepsTheDerivativesOfSharedNodesOnly) {
   EXPECT_TRUE(kept(make_cos(link1) * make_cos(x)));                     // of link2
   EXPECT_FALSE(kept(make_cos(link2) * make_cos(link1) * make_cos(x)));  // of the next link
 
-  Real value = 0.5;
-  Real wanted = 1;
-  for (int i = 0; i < 5; ++i) {
-    wanted *= std::cos(value);
-    value = std::sin(value);
-  }
-  EXPECT_NEAR(current_value(slope), wanted, 1e-15);
+  EXPECT_NEAR(current_value(slope), slope_of_sines(0.5, 5), 1e-15);
+}
+
+TEST(Sweep, GivesUpADerivativeAtItsLastAskWhoeverElseHoldsTheNode) {
+  // Each link is also held from outside, as a name table holds named formulas. Only the node
+  // above asks for a link's derivative, so it goes once that node has it.
+  const Symbol x("x", 0.5);
+  std::vector<Expr> links{x};
+  for (int i = 1; i <= 4; ++i) links.push_back(make_sin(links.back()));
+  const auto kept = [](const Expr& product) { return product->count > 1; };
+  bool looked = false;
+  const Expr top(new Probe(links[4], [&] {
+    looked = true;
+    EXPECT_FALSE(kept(make_cos(links[1]) * make_cos(x)));                       // of link 2
+    EXPECT_FALSE(kept(make_cos(links[2]) * make_cos(links[1]) * make_cos(x)));  // of link 3
+  }));
+
+  const Expr slope = top.derivative(x);
+  EXPECT_TRUE(looked);
+  EXPECT_NEAR(current_value(slope), slope_of_sines(0.5, 4), 1e-15);
+}
+
+TEST(Sweep, DifferentiatesANodeOnceHoweverManyPathsAskForIt) {
+  // The sums ask for the factors of their product terms, not for the products, so p is asked for
+  // once by each sum although only the one product holds it.
+  const Symbol x("x", 0.7);
+  const Symbol y("y", 1.3);
+  auto* probe = new Probe(make_sin(x), [] {});
+  const Expr product = Expr(probe) * y;
+  const Expr first = 1 + product;
+  const Expr second = 2 + 3 * product;
+  const Expr top = first * second + make_sin(make_sin(first));
+
+  const Expr slope = top.derivative(x);
+  EXPECT_EQ(probe->calls, 1U);
+  const Real p = std::sin(0.7);
+  const Real dp = std::cos(0.7);
+  const Real f = 1 + p * 1.3;
+  const Real g = 2 + 3 * p * 1.3;
+  const Real wanted =
+      1.3 * dp * g + f * 3 * 1.3 * dp + std::cos(std::sin(f)) * std::cos(f) * 1.3 * dp;
+  EXPECT_NEAR(current_value(slope), wanted, 1e-14);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
@@ -18,6 +19,8 @@ namespace zel {
 class ExStored : public ExBase {
  public:
   void reset() override { flags &= ~FLAG_VALID; }
+  /// The chain rule asks for the arguments, which need not be operands.
+  bool asked_operands(std::vector<Expr>& /*asked*/) const override { return false; }
   Real compute() const override { KESTRUM_UNREACHABLE(); }
   void print_structure(std::ostream& os) const override { os << '$' << this << '$'; }
 
