@@ -44,6 +44,18 @@ bool check_agent_index(const NamedExpr& index) {
           refuse("An agent index cannot depend on the agent variable ", agent, '.'));
 }
 
+/// The matrix of an equation with an agent index is weighed by where the agent variable has the
+/// value of that index, and so is checked there.
+bool check_agent_matrix(const NamedExpr& matrix, const NamedExpr& index) {
+  const Expr& agent = current_model->agent;
+  if (agent.null()) return check_transition_matrix(matrix);
+  const Real idle = agent->value;
+  agent->set_value(current_value(index.e));
+  const bool ok = check_transition_matrix(matrix);
+  agent->set_value(idle);
+  return ok;
+}
+
 bool room_for_euler() {
   return require_model() && (current_model->euler.size() < current_model->nEndogVars ||
                              refuse("More Euler equations than endogenous variables!"));
@@ -117,7 +129,7 @@ bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const
   if (!room_for_euler_matrix()) return false;
   if (!all_have(current_model->euler, &Equation::agent))
     return refuse("Agent indices and Euler equations not matched!");
-  if (!check_transition_matrix(matrix) || !check_agent_index(index) ||
+  if (!check_agent_index(index) || !check_agent_matrix(matrix, index) ||
       !append_euler(left, right, matrix.e, index.e))
     return false;
   // The index may also reach the agent variable through a transition.
@@ -146,7 +158,7 @@ bool add_test_equation_agent(const NamedExpr& equation, const NamedExpr& matrix,
   if (!room_for_test_matrix()) return false;
   if (!all_have(current_model->eqtest, &Equation::agent))
     return refuse("Agent indices and equations not match!");
-  return check_transition_matrix(matrix) && check_agent_index(index) &&
+  return check_agent_index(index) && check_agent_matrix(matrix, index) &&
          append_test(equation, matrix.e, index.e);
 }
 

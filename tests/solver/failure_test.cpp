@@ -297,14 +297,19 @@ TEST_F(FailedSolve, EachRunChecksItsMatricesAtTheValuesThatItWeighsBy) {
       {{another + "start stay = 1.3, d = 1; set random_data normal(0, 1, 1); simulate u;",
         unnamed + "The simulation stops in period 1.\n"}});
 
-  // An equation weighs by its matrix where the agent variable stands for its index.
+  // An equation weighs by its matrix where the agent variable stands for its index, and its
+  // statement checks it there too, whatever value the agent variable has.
   const std::string agents =
       replaced(model, "P = [stay, 0.2", "agent who; P = [1 - who*stay, who*stay");
-  EXPECT_EQ(run(agents + "euler (u = x + t*d1, P, 2); solve;"),
-            "matrix P in belief state 1: element (1,1) is negative!\n"
-            "1 - stay * who stay * who \n0.3 0.7 \n\n\n");
-  const std::string solved = run(agents + "euler (u = x + t*d1, P, 1); start who = 5; solve;");
+  const std::string negative = "element (1,1) is negative!\n1 - stay * who stay * who \n0.3 0.7 \n";
+  EXPECT_EQ(run(agents + "euler (u = x + t*d1, P, 1); start stay = 1.3; solve;"),
+            "matrix P in belief state 1: " + negative + "\n\n");
+  EXPECT_THAT(run(agents + "euler (u = x + t*d1, P, 2);"), StartsWith(negative));
+  const std::string solved = run(agents + "start who = 5; euler (u = x + t*d1, P, 1); solve;");
   EXPECT_THAT(solved, HasSubstr("Done with computing 2-order derivatives."));
+  // The first test gets past its matrix to the model, which has no Euler equation.
+  EXPECT_EQ(run(agents + "start who = 5; test (u, P, 1); test (u, P, 2);"),
+            "Invalid number of Euler equations: 0:1\nCheck model failed.\n" + negative + "\n\n");
 }
 
 /// Pass 2 weighs belief state b by row b of a matrix, where the dummy variables of period t stand
