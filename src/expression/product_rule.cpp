@@ -116,17 +116,17 @@ Expr ExMult::derivative(const Expr& var) {
 }
 
 // The product rule asks for the factors of a product term, and never for the product. While
-// derivatives are expected, it may ask for a factor once for each pattern that it weighs.
-bool ExAdd::asked_operands(std::vector<Expr>& asked) const {
-  if (expect_derivatives) return false;
-  asked.clear();
+// derivatives are expected, the weighing asks for a factor once more, and then once for each
+// pattern that weighs it instead of once for each term: so twice for each term is enough.
+bool ExAdd::tally_asks(AskTally& tally) const {
+  const unsigned times = expect_derivatives ? 2 : 1;
   for (const SumTerm& term : m_terms) {
     if (term.argu().type() != EX_MULT) {
-      asked.push_back(term.argu());
+      tally.add(term.argu(), 1);
       continue;
     }
     for (const ProductFactor& factor : term.argu().as<ExMult>().seqn())
-      asked.push_back(factor.argu());
+      tally.add(factor.argu(), times);
   }
   return true;
 }

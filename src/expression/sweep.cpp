@@ -47,33 +47,38 @@ Expr remembered(const Expr& e, Expr Visit::*result, Operation operation) {
   return visits[e->visit].*result;
 }
 
-/// Counts, for each node below `root`, how often the derivative of `root` by `var` will ask for
-/// its derivative, on the understanding that each node is differentiated once. Counts nothing if
-/// some node cannot tell.
-void count_asks(const Expr& root, const Expr& var) {
-  visit_of(root).asks = 1;
-  std::vector<Expr> pending{root};
-  std::vector<Expr> asked;
-  while (!pending.empty()) {
-    const Expr node = std::move(pending.back());
-    pending.pop_back();
-    if (!node->asked_operands(asked)) return;
-    for (const Expr& operand : asked)
-      if (!operand.null() && visit_of(operand).asks++ == 0) pending.push_back(operand);
+/// Counts, for each node below `roots`, how often the derivatives by `var` of the roots, each asked
+/// for `times` times, will ask for its derivative, on the understanding that each node is
+/// differentiated once. Counts nothing if some node cannot tell.
+void count_asks(std::span<const Expr> roots, const Expr& var, unsigned times) {
+  struct Tally final : AskTally {
+    void add(const Expr& e, unsigned count) override {
+      if (!e.null() && count > 0 && (visit_of(e).asks += count) == count) pending.push_back(e);
+    }
+    std::vector<Expr> pending;
+  } tally;
+  for (const Expr& root : roots) tally.add(root, times);
+  while (!tally.pending.empty()) {
+    const Expr node = std::move(tally.pending.back());
+    tally.pending.pop_back();
+    if (!node->tally_asks(tally)) return;
   }
   counted_variable = var;
 }
 
 /// Kept out of line, so that each level of a deep derivative takes no room for the count.
 [[gnu::noinline]] Expr lone_derivative(const Expr& e, const Expr& var) {
-  const Sweep sweep;
-  count_asks(e, var);
+  const Sweep sweep({&e, 1}, var);
   return e.derivative(var);
 }
 
 }  // namespace
 
 Sweep::Sweep() { ++open_sweeps; }
+
+Sweep::Sweep(std::span<const Expr> roots, const Expr& var, unsigned times) : Sweep() {
+  if (open_sweeps == 1) count_asks(roots, var, times);
+}
 
 Sweep::~Sweep() {
   if (--open_sweeps > 0) return;
@@ -91,14 +96,14 @@ Expr Expr::expand() const {
   return remembered(*this, &Visit::expansion, [&] { return m_pnode->expand(); });
 }
 
-// A derivative that opens its own sweep first counts how often each node below will be asked for
-// its derivative. A counted node keeps its derivative while asks are still to come, and gives it
-// up at the last, whoever else holds the node: so the derivatives of a chain of named formulas go
-// as soon as the next link has used them.
+// A derivative that opens its own sweep, or one in a sweep that was told its roots, is counted
+// first: how often each node below will be asked for its derivative. A counted node keeps its
+// derivative while asks are still to come, and gives it up at the last, whoever else holds the
+// node: so the derivatives of a chain of named formulas go as soon as the next link has used them.
 //
-// Where nothing is counted, as in a sweep that a caller opened around several derivatives, a
-// derivative is remembered for a node that has another holder than the one that asks for it,
-// since only such a node can be asked again.
+// Where nothing is counted, as in a sweep that a caller opened without its roots, a derivative is
+// remembered for a node that has another holder than the one that asks for it, since only such a
+// node can be asked again.
 Expr Expr::derivative(const Expr& var) const {
   if (null()) return ex_zero;
   if (open_sweeps == 0) return lone_derivative(*this, var);
