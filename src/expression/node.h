@@ -55,14 +55,16 @@ enum class Precedence { sum, term, atom };
 
 class Expr;
 
-/// Hears, before a node is differentiated, which derivatives its derivative will ask for.
+/// Hears, before the nodes of a sweep are differentiated, which derivatives their derivatives
+/// will ask for.
 class AskTally {
  public:
   /// `times` asks for the derivative of `e`, which may be empty.
-  virtual void add(const Expr& e, unsigned times) = 0;
+  void add(const Expr& e, unsigned times);
 
- protected:
-  ~AskTally() = default;
+ private:
+  friend class Sweep;
+  std::vector<Expr> m_unheard;  ///< nodes met, which have not yet told their own asks
 };
 
 /// A node of an expression graph, owned by the handles that hold it.

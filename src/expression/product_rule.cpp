@@ -115,18 +115,21 @@ Expr ExMult::derivative(const Expr& var) {
   return make_sum(std::move(sum));
 }
 
+bool ExMult::tally_asks(AskTally& tally) const {
+  for (const ProductFactor& factor : m_factors) tally.add(factor.argu(), 1);
+  return true;
+}
+
 // The product rule asks for the factors of a product term, and never for the product. While
-// derivatives are expected, the weighing asks for a factor once more, and then once for each
-// pattern that weighs it instead of once for each term: so twice for each term is enough.
+// derivatives are expected, it may ask for a factor once for each pattern that it weighs.
 bool ExAdd::tally_asks(AskTally& tally) const {
-  const unsigned times = expect_derivatives ? 2 : 1;
+  if (expect_derivatives) return false;
   for (const SumTerm& term : m_terms) {
     if (term.argu().type() != EX_MULT) {
       tally.add(term.argu(), 1);
       continue;
     }
-    for (const ProductFactor& factor : term.argu().as<ExMult>().seqn())
-      tally.add(factor.argu(), times);
+    for (const ProductFactor& factor : term.argu().as<ExMult>().seqn()) tally.add(factor.argu(), 1);
   }
   return true;
 }

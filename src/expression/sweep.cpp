@@ -47,25 +47,6 @@ Expr remembered(const Expr& e, Expr Visit::*result, Operation operation) {
   return visits[e->visit].*result;
 }
 
-/// Counts, for each node below `roots`, how often the derivatives by `var` of the roots, each asked
-/// for `times` times, will ask for its derivative, on the understanding that each node is
-/// differentiated once. Counts nothing if some node cannot tell.
-void count_asks(std::span<const Expr> roots, const Expr& var, unsigned times) {
-  struct Tally final : AskTally {
-    void add(const Expr& e, unsigned count) override {
-      if (!e.null() && count > 0 && (visit_of(e).asks += count) == count) pending.push_back(e);
-    }
-    std::vector<Expr> pending;
-  } tally;
-  for (const Expr& root : roots) tally.add(root, times);
-  while (!tally.pending.empty()) {
-    const Expr node = std::move(tally.pending.back());
-    tally.pending.pop_back();
-    if (!node->tally_asks(tally)) return;
-  }
-  counted_variable = var;
-}
-
 /// Kept out of line, so that each level of a deep derivative takes no room for the count.
 [[gnu::noinline]] Expr lone_derivative(const Expr& e, const Expr& var) {
   const Sweep sweep({&e, 1}, var);
@@ -76,8 +57,28 @@ void count_asks(std::span<const Expr> roots, const Expr& var, unsigned times) {
 
 Sweep::Sweep() { ++open_sweeps; }
 
+// Counts, for each node below the roots, how often their derivatives will ask for its derivative,
+// on the understanding that each node is differentiated once. Counts nothing if some node cannot
+// tell, nor while derivatives are expected: then they are numbers and unknowns, which cost little
+// to keep, and counting would cost more.
 Sweep::Sweep(std::span<const Expr> roots, const Expr& var, unsigned times) : Sweep() {
-  if (open_sweeps == 1) count_asks(roots, var, times);
+  if (open_sweeps > 1 || expect_derivatives) return;
+  AskTally tally;
+  for (const Expr& root : roots) tally.add(root, times);
+  while (!tally.m_unheard.empty()) {
+    const Expr node = std::move(tally.m_unheard.back());
+    tally.m_unheard.pop_back();
+    if (!node->tally_asks(tally)) return;
+  }
+  counted_variable = var;
+}
+
+// A constant or a free variable is left out: its derivative costs nothing to make again.
+void AskTally::add(const Expr& e, unsigned times) {
+  if (e.null() || times == 0 || e.type() == EX_CONST ||
+      (e.type() == EX_SYMBOL && !e.as<ExSymbol>().bound()))
+    return;
+  if ((visit_of(e).asks += times) == times) m_unheard.push_back(e);
 }
 
 Sweep::~Sweep() {

@@ -302,20 +302,5 @@ TEST(Sweep, ToldItsRootsKeepsADerivativeUntilTheLastRootHasAskedForIt) {
   EXPECT_NEAR(current_value(second), 2 * slope_of_sines(0.5, 2) + slope_of_sines(0.5, 4), 1e-15);
 }
 
-TEST(Sweep, CountsEveryAskOfTheWeighingOfExpectedDerivatives) {
-  // While derivatives are expected, a sum asks for a factor's derivative once to check it and once
-  // for each pattern of moments that weighs it: here three times for two terms. The factor is
-  // still differentiated once.
-  const Symbol x("x", 0.4);
-  const Moment e("e", {});
-  e->set_value(3);
-  auto* probe = new Probe(make_sin(x), [] {});
-  const Expr sum = 1 + e * Expr(probe) + e * e * Expr(probe) * x;
-
-  EXPECT_NEAR(top_order_derivative(sum, x, 1),
-              3 * std::cos(0.4) + 9 * (std::cos(0.4) * 0.4 + std::sin(0.4)), 1e-14);
-  EXPECT_EQ(probe->calls, 1U);
-}
-
 }  // namespace
 }  // namespace zel
