@@ -51,6 +51,10 @@ class ExSymbol final : public ExLeaf {
   void print_structure(std::ostream& os) const override;
   Precedence precedence() const override;
   std::vector<Expr> operands() const override { return {m_definition}; }
+  bool tally_asks(AskTally& tally) const override {
+    tally.add(m_definition, 1);
+    return true;
+  }
 
   const Expr& definition() const { return m_definition; }
   bool bound() const { return !m_definition.null(); }

@@ -41,9 +41,8 @@ Expr ExBase::power_exponent() const { KESTRUM_UNREACHABLE(); }
 
 Expr ExBase::power_of_base(const Expr& /*z*/) const { KESTRUM_UNREACHABLE(); }
 
-
-bool ExBase::asked_operands(std::vector<Expr>& asked) const {
-  asked = operands();
+bool ExBase::tally_asks(AskTally& tally) const {
+  for (const Expr& operand : operands()) tally.add(operand, 1);
   return true;
 }
 

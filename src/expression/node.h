@@ -55,6 +55,18 @@ enum class Precedence { sum, term, atom };
 
 class Expr;
 
+/// Hears, before the nodes of a sweep are differentiated, which derivatives their derivatives
+/// will ask for.
+class AskTally {
+ public:
+  /// `times` asks for the derivative of `e`, which may be empty.
+  void add(const Expr& e, unsigned times);
+
+ private:
+  friend class Sweep;
+  std::vector<Expr> m_unheard;  ///< nodes met, which have not yet told their own asks
+};
+
 /// A node of an expression graph, owned by the handles that hold it.
 ///
 /// Call `derivative`, `expectation` and `expand` through a handle, which sees to it that a shared
@@ -111,10 +123,10 @@ class ExBase {
   virtual Expr power_exponent() const;
   virtual Expr power_of_base(const Expr& z) const;
 
-  /// The expressions whose derivatives `derivative` asks for, one entry for each time that it
-  /// asks; false if the node cannot tell before it is differentiated. An entry too many costs only
-  /// memory, one too few costs time.
-  virtual bool asked_operands(std::vector<Expr>& asked) const;
+  /// Tells `tally` each expression whose derivative `derivative` asks for, and how often; false if
+  /// the node cannot tell before it is differentiated. An ask too many costs only memory, one too
+  /// few costs time.
+  virtual bool tally_asks(AskTally& tally) const;
 
   void set_value(Real new_value) {
     value = new_value;

@@ -41,6 +41,7 @@ class ExMult final : public ExBase {
   void print_structure(std::ostream& os) const override;
   Precedence structure_precedence() const override { return Precedence::term; }
   std::vector<Expr> operands() const override { return nodes_of(m_factors); }
+  bool tally_asks(AskTally& tally) const override;
 
   Factors seqn() const { return m_factors; }
   std::weak_ordering compare(Factors key) const { return compare_factors(m_factors, key); }

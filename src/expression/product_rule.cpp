@@ -115,18 +115,21 @@ Expr ExMult::derivative(const Expr& var) {
   return make_sum(std::move(sum));
 }
 
+bool ExMult::tally_asks(AskTally& tally) const {
+  for (const ProductFactor& factor : m_factors) tally.add(factor.argu(), 1);
+  return true;
+}
+
 // The product rule asks for the factors of a product term, and never for the product. While
 // derivatives are expected, it may ask for a factor once for each pattern that it weighs.
-bool ExAdd::asked_operands(std::vector<Expr>& asked) const {
+bool ExAdd::tally_asks(AskTally& tally) const {
   if (expect_derivatives) return false;
-  asked.clear();
   for (const SumTerm& term : m_terms) {
     if (term.argu().type() != EX_MULT) {
-      asked.push_back(term.argu());
+      tally.add(term.argu(), 1);
       continue;
     }
-    for (const ProductFactor& factor : term.argu().as<ExMult>().seqn())
-      asked.push_back(factor.argu());
+    for (const ProductFactor& factor : term.argu().as<ExMult>().seqn()) tally.add(factor.argu(), 1);
   }
   return true;
 }

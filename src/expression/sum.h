@@ -47,7 +47,7 @@ class ExAdd final : public ExBase {
     return is_multiple() ? Precedence::term : Precedence::sum;
   }
   std::vector<Expr> operands() const override;
-  bool asked_operands(std::vector<Expr>& asked) const override;
+  bool tally_asks(AskTally& tally) const override;
 
   Real constant() const { return m_constant; }
   std::span<const SumTerm> seqn() const { return m_terms; }

@@ -47,33 +47,39 @@ Expr remembered(const Expr& e, Expr Visit::*result, Operation operation) {
   return visits[e->visit].*result;
 }
 
-/// Counts, for each node below `root`, how often the derivative of `root` by `var` will ask for
-/// its derivative, on the understanding that each node is differentiated once. Counts nothing if
-/// some node cannot tell.
-void count_asks(const Expr& root, const Expr& var) {
-  visit_of(root).asks = 1;
-  std::vector<Expr> pending{root};
-  std::vector<Expr> asked;
-  while (!pending.empty()) {
-    const Expr node = std::move(pending.back());
-    pending.pop_back();
-    if (!node->asked_operands(asked)) return;
-    for (const Expr& operand : asked)
-      if (!operand.null() && visit_of(operand).asks++ == 0) pending.push_back(operand);
-  }
-  counted_variable = var;
-}
-
 /// Kept out of line, so that each level of a deep derivative takes no room for the count.
 [[gnu::noinline]] Expr lone_derivative(const Expr& e, const Expr& var) {
-  const Sweep sweep;
-  count_asks(e, var);
+  const Sweep sweep({&e, 1}, var);
   return e.derivative(var);
 }
 
 }  // namespace
 
 Sweep::Sweep() { ++open_sweeps; }
+
+// Counts, for each node below the roots, how often their derivatives will ask for its derivative,
+// on the understanding that each node is differentiated once. Counts nothing if some node cannot
+// tell, nor while derivatives are expected: then they are numbers and unknowns, which cost little
+// to keep, and counting would cost more.
+Sweep::Sweep(std::span<const Expr> roots, const Expr& var, unsigned times) : Sweep() {
+  if (open_sweeps > 1 || expect_derivatives) return;
+  AskTally tally;
+  for (const Expr& root : roots) tally.add(root, times);
+  while (!tally.m_unheard.empty()) {
+    const Expr node = std::move(tally.m_unheard.back());
+    tally.m_unheard.pop_back();
+    if (!node->tally_asks(tally)) return;
+  }
+  counted_variable = var;
+}
+
+// A constant or a free variable is left out: its derivative costs nothing to make again.
+void AskTally::add(const Expr& e, unsigned times) {
+  if (e.null() || times == 0 || e.type() == EX_CONST ||
+      (e.type() == EX_SYMBOL && !e.as<ExSymbol>().bound()))
+    return;
+  if ((visit_of(e).asks += times) == times) m_unheard.push_back(e);
+}
 
 Sweep::~Sweep() {
   if (--open_sweeps > 0) return;
@@ -91,14 +97,14 @@ Expr Expr::expand() const {
   return remembered(*this, &Visit::expansion, [&] { return m_pnode->expand(); });
 }
 
-// A derivative that opens its own sweep first counts how often each node below will be asked for
-// its derivative. A counted node keeps its derivative while asks are still to come, and gives it
-// up at the last, whoever else holds the node: so the derivatives of a chain of named formulas go
-// as soon as the next link has used them.
+// A derivative that opens its own sweep, or one in a sweep that was told its roots, is counted
+// first: how often each node below will be asked for its derivative. A counted node keeps its
+// derivative while asks are still to come, and gives it up at the last, whoever else holds the
+// node: so the derivatives of a chain of named formulas go as soon as the next link has used them.
 //
-// Where nothing is counted, as in a sweep that a caller opened around several derivatives, a
-// derivative is remembered for a node that has another holder than the one that asks for it,
-// since only such a node can be asked again.
+// Where nothing is counted, as in a sweep that a caller opened without its roots, a derivative is
+// remembered for a node that has another holder than the one that asks for it, since only such a
+// node can be asked again.
 Expr Expr::derivative(const Expr& var) const {
   if (null()) return ex_zero;
   if (open_sweeps == 0) return lone_derivative(*this, var);

@@ -50,8 +50,8 @@ class ExBurnsideDeriv final : public ExUnary {
     return burnside_series_derivative(series().coeffs(), get_value(x()), m_order);
   }
   Expr derivative(const Expr& var) override { return series().chain(var, m_order); }
-  bool asked_operands(std::vector<Expr>& asked) const override {
-    asked = {x()};
+  bool tally_asks(AskTally& tally) const override {
+    tally.add(x(), 1);
     return true;
   }
   Expr expectation() override { return series().at(x().expectation(), m_order); }

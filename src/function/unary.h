@@ -18,6 +18,10 @@ class ExUnary : public ExBase {
  public:
   const Expr& argument() const { return m_arg; }
   std::vector<Expr> operands() const override { return {m_arg}; }
+  bool tally_asks(AskTally& tally) const override {
+    tally.add(m_arg, 1);
+    return true;
+  }
 
  protected:
   ExUnary(ExType node_type, Expr arg) : ExBase(node_type), m_arg(std::move(arg)) {}

@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <span>
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
@@ -152,10 +153,11 @@ bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
   unsigned row = 0;
   for_each_block(system.unknowns, derivs, [&](const MultiIndex& index, auto& parent, auto& block) {
     // The equations have many factors in common, but their agents may see them differently.
+    const Expr& var = x[index.last()];
     std::optional<Sweep> sweep;
-    if (agent.null()) sweep.emplace();
+    if (agent.null()) sweep.emplace(std::span<const Expr>(parent), var);
     for_each_euler_equation([&](unsigned i) {
-      const Expr derivative = parent[i].derivative(x[index.last()]);
+      const Expr derivative = parent[i].derivative(var);
       if (order < nOrder) block[i] = derivative;
       system.set_row(++row, derivative.expectation());
       print_row_progress(index, i, row);

@@ -10,6 +10,8 @@
 #include "function/builders.h"
 #include "function/unary.h"
 #include "notation.h"
+#include "solver/nodes/fake.h"
+#include "solver/nodes/recursive.h"
 
 namespace zel {
 namespace {
@@ -21,6 +23,23 @@ Real slope_of_sines(Real x, int n) {
     slope *= std::cos(x);
     x = std::sin(x);
   }
+  return slope;
+}
+
+/// x and n sines, each of the one before.
+std::vector<Expr> chain_of_sines(const Expr& x, int n) {
+  std::vector<Expr> links{x};
+  for (int i = 1; i <= n; ++i) links.push_back(make_sin(links.back()));
+  return links;
+}
+
+/// Whether a derivative made as `product` has a holder besides this handle.
+bool kept(const Expr& product) { return product->count > 1; }
+
+/// The derivative of link n of `links` by its first, as differentiating makes it.
+Expr link_slope(const std::vector<Expr>& links, int n) {
+  Expr slope = make_cos(links[0]);
+  for (int i = 1; i < n; ++i) slope = make_cos(links[i]) * slope;
   return slope;
 }
 
@@ -231,6 +250,56 @@ TEST(Sweep, DifferentiatesANodeOnceHoweverManyPathsAskForIt) {
   const Real wanted =
       1.3 * dp * g + f * 3 * 1.3 * dp + std::cos(std::sin(f)) * std::cos(f) * 1.3 * dp;
   EXPECT_NEAR(current_value(slope), wanted, 1e-14);
+}
+
+TEST(Sweep, CountsTheAsksOfPolicyFunctionsAndPlaceholders) {
+  // The solver's equations hold its own nodes for the policy functions, whose chain rule asks for
+  // their arguments. They must not keep the count from the links of a named chain beside them.
+  const Symbol x("x", 0.5);
+  const std::vector<Expr> links = chain_of_sines(x, 4);
+  Arguments args(1);
+  args[1] = x;
+  DerivStore store(1, 1, 1);
+  store.m_known_orders = 2;
+  store[MultiIndex(1, 1)][1] = 0.25;
+  const FakeInfo info{.pvalu = &store, .id = 1};
+
+  for (const Expr& policy : {make_policy_function(1, args, store), make_fake("p", args, info)}) {
+    bool looked = false;
+    const Expr equation = policy - Expr(new Probe(links[4], [&] {
+                            looked = true;
+                            EXPECT_FALSE(kept(link_slope(links, 2)));
+                            EXPECT_FALSE(kept(link_slope(links, 3)));
+                          }));
+
+    const Expr slope = equation.derivative(x);
+    EXPECT_TRUE(looked);
+    EXPECT_NEAR(current_value(slope.expectation()), 0.25 - slope_of_sines(0.5, 4), 1e-15);
+  }
+}
+
+TEST(Sweep, ToldItsRootsKeepsADerivativeUntilTheLastRootHasAskedForIt) {
+  // Two equations share the links of a named chain. The second asks for link 2 again, so its
+  // derivative stays while the first equation is differentiated, and goes once the second has it.
+  const Symbol x("x", 0.5);
+  const Symbol y("y", 2);
+  const std::vector<Expr> links = chain_of_sines(x, 4);
+  bool looked = false;
+  auto* probe = new Probe(links[4], [&] {
+    looked = true;
+    EXPECT_TRUE(kept(link_slope(links, 2)));
+    EXPECT_FALSE(kept(link_slope(links, 3)));
+  });
+  const Expr roots[] = {Expr(probe) + y, y * links[2] + Expr(probe)};
+
+  const Sweep sweep(roots, x);
+  const Expr first = roots[0].derivative(x);
+  const Expr second = roots[1].derivative(x);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(probe->calls, 1U);
+  EXPECT_FALSE(kept(link_slope(links, 2)));
+  EXPECT_NEAR(current_value(first), slope_of_sines(0.5, 4), 1e-15);
+  EXPECT_NEAR(current_value(second), 2 * slope_of_sines(0.5, 2) + slope_of_sines(0.5, 4), 1e-15);
 }
 
 }  // namespace

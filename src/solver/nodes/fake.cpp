@@ -21,7 +21,7 @@ class ExFake final : public ExStored {
   ExFake(const Arguments& args, const FakeInfo& info)
       : ExStored(EX_FAKE), m_pargs(&args), m_pinfo(&info) {}
 
-  const Arguments& arguments() const { return *m_pargs; }
+  const Arguments& arguments() const override { return *m_pargs; }
 
   Expr partial(MultiIndex index) {
     return expect_derivatives ? coefficient(index) : ExFakeDeriv::make(*this, std::move(index));

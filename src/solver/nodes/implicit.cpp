@@ -28,7 +28,7 @@ class ExImplicit final : public ExStored {
     name = function_name;
   }
 
-  const Arguments& arguments() const { return *m_pargs; }
+  const Arguments& arguments() const override { return *m_pargs; }
 
   Expr partial(MultiIndex index) { return ExImplicitDeriv::make(*this, std::move(index)); }
 

@@ -19,8 +19,13 @@ namespace zel {
 class ExStored : public ExBase {
  public:
   void reset() override { flags &= ~FLAG_VALID; }
-  /// The chain rule asks for the arguments, which need not be operands.
-  bool asked_operands(std::vector<Expr>& /*asked*/) const override { return false; }
+  /// The argument list that the derivative follows through the chain rule.
+  virtual const Arguments& arguments() const = 0;
+  /// The chain rule asks for each argument once; they need not be operands.
+  bool tally_asks(AskTally& tally) const override {
+    for (const Expr& argument : arguments()) tally.add(argument, 1);
+    return true;
+  }
   Real compute() const override { KESTRUM_UNREACHABLE(); }
   void print_structure(std::ostream& os) const override { os << '$' << this << '$'; }
 
@@ -63,6 +68,8 @@ class ExPartial final : public ExStored {
 
   ExBase* clone() const override { return &table.find_or_insert(*this); }
   void destroy() override { table.erase(*this); }
+
+  const Arguments& arguments() const override { return function().arguments(); }
 
   Expr derivative(const Expr& var) override {
     return chain_rule(function().arguments(), var,

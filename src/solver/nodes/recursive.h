@@ -32,6 +32,7 @@ class ExRecursive final : public ExStored {
   ExBase* clone() const override;
   void destroy() override;
   Real compute() const override;
+  const Arguments& arguments() const override { return *m_pargs; }
   Expr derivative(const Expr& var) override;
   Expr expectation() override;
   Expr expand() override { return Expr(this); }
