@@ -15,8 +15,8 @@ void PerModel::test(unsigned limit, std::ostream& out) {
     return;
 
   SimpleVector<Real> means(eqtest.size());
-  SimpleMatrix<Real> weights(count_next_beliefs(), eqtest.size());
-  SimpleMatrix<Real> values(count_next_beliefs(), eqtest.size());
+  SimpleMatrix<Real> weights(count_next_beliefs(), static_cast<unsigned>(eqtest.size()));
+  SimpleMatrix<Real> values(count_next_beliefs(), static_cast<unsigned>(eqtest.size()));
   const Real idle_agent = get_value(agent);
   const unsigned wanted = randvars.empty() ? 1 : limit;
   unsigned draws = 0;
@@ -39,6 +39,8 @@ void PerModel::test(unsigned limit, std::ostream& out) {
 bool PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleMatrix<Real>& weights,
                              SimpleMatrix<Real>& values, SimpleVector<Real>& totals) const {
   const unsigned nnext = count_next_beliefs();
+  // Without belief states to move between there is no row to check, and each value adds at once.
+  const bool weighed = beliefs_move();
   for (unsigned next = 1; next <= nnext; ++next) {
     for (unsigned k = 1; k <= totals.size(); ++k) {
       const Equation& equation = eqtest[k - 1];
@@ -46,11 +48,18 @@ bool PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleMatrix<Real
         agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
       // Only the agent can make the next period differ from one equation to another.
       if (nStateVars > 0 && (k == 1 || !agent.null())) step_into(next);
-      const Real p = weights(next, k) = transition_probability(equation.matrix, belief, next);
-      if (p != 0) values(next, k) = current_value(equation.residual);
+      const Real p = transition_probability(equation.matrix, belief, next);
+      const Real value = p != 0 ? current_value(equation.residual) : 0;
+      if (!weighed) {
+        totals[k] += p * value;
+        continue;
+      }
+      weights(next, k) = p;
+      values(next, k) = value;
     }
   }
-  for (unsigned k = 1; beliefs_move() && k <= totals.size(); ++k)
+  if (!weighed) return true;
+  for (unsigned k = 1; k <= totals.size(); ++k)
     if (!check_transition_row(eqtest[k - 1].matrix, belief, {&weights(1, k), nnext})) return false;
   for (unsigned k = 1; k <= totals.size(); ++k)
     for (unsigned next = 1; next <= nnext; ++next)
