@@ -112,9 +112,9 @@ bool PerModel::check_derivative_file() {
 bool PerModel::check_solve_files(bool writes, bool reads_pass1, std::vector<std::string> reads) {
   if (writes && !check_derivative_file()) return false;
   if (reads_pass1 && nStateVars > 0 && nPertVars > 0) reads.push_back(known_file);
-  return std::ranges::all_of(reads, [](const std::string& name) {
-    const char* role = other_role(name);
-    return role == nullptr || fail(name, role, ", and cannot be read by the solve.");
+  return std::ranges::all_of(reads, [](const std::string& file) {
+    const char* role = other_role(file);
+    return role == nullptr || fail(file, role, ", and cannot be read by the solve.");
   });
 }
 
