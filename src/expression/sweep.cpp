@@ -61,10 +61,10 @@ Sweep::Sweep() { ++open_sweeps; }
 // on the understanding that each node is differentiated once. Counts nothing if some node cannot
 // tell, nor while derivatives are expected: then they are numbers and unknowns, which cost little
 // to keep, and counting would cost more.
-Sweep::Sweep(std::span<const Expr> roots, const Expr& var, unsigned times) : Sweep() {
+Sweep::Sweep(std::span<const Expr> roots, const Expr& var) : Sweep() {
   if (open_sweeps > 1 || expect_derivatives) return;
   AskTally tally;
-  for (const Expr& root : roots) tally.add(root, times);
+  for (const Expr& root : roots) tally.add(root, 1);
   while (!tally.m_unheard.empty()) {
     const Expr node = std::move(tally.m_unheard.back());
     tally.m_unheard.pop_back();

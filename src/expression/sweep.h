@@ -17,10 +17,10 @@ namespace zel {
 class Sweep {
  public:
   Sweep();
-  /// A sweep in which the caller will ask `times` times for the derivative by `var` of each of
-  /// `roots`, and for no other derivative by `var`. Opened inside another sweep, or while
-  /// derivatives are expected, it is a plain one.
-  Sweep(std::span<const Expr> roots, const Expr& var, unsigned times = 1);
+  /// A sweep in which the caller will ask once for the derivative by `var` of each of `roots`, and
+  /// for no other derivative by `var`. Opened inside another sweep, or while derivatives are
+  /// expected, it is a plain one.
+  Sweep(std::span<const Expr> roots, const Expr& var);
   Sweep(const Sweep&) = delete;
   Sweep& operator=(const Sweep&) = delete;
   ~Sweep();

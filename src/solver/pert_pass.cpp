@@ -171,12 +171,10 @@ void PerModel::form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowS
   dmu.m_known_orders = order;
   expect_derivatives = top;
   const auto form_rows = [&](const MultiIndex& index, auto& parent, auto& block) {
-    // The equations share a sweep if they are all read under the same bindings. At the top each
-    // is differentiated in every belief state, for every next one.
+    // The equations share a sweep if they are all read under the same bindings.
     const Expr& var = x[index.last()];
-    const unsigned times = !top ? 1 : sink ? nDiscState() * count_next_beliefs() : 0;
     std::optional<Sweep> sweep;
-    if (dummy.empty() && agent.null()) sweep.emplace(std::span<const Expr>(parent), var, times);
+    if (dummy.empty() && agent.null()) sweep.emplace(std::span<const Expr>(parent), var);
 
     unsigned number = 0;
     for (unsigned i = 1; i <= nEndogVars; ++i) {
