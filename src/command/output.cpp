@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "command/model_commands.h"
-#include "solver/random/random_data.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
 
@@ -44,13 +43,9 @@ void create_if_missing(const std::string& name) {
 bool check_free_for_output(const std::string& name) {
   const std::optional<FileIdentity> file = file_identity(name);
   if (!file) return true;
-  if (is_command_source(*file))
-    return refuse(name, " is a command file of this run, and cannot be the output file.");
-  // Standard output and the output file would write over each other.
-  if (is_standard_output(file))
-    return refuse(name, " takes standard output, and cannot be the output file.");
-  if (file == file_identity(random_data_file()))
-    return refuse(name, " is the random data file, and cannot be the output file.");
+  // Standard output and the output file, for one, would write over each other.
+  if (const char* role = role_in_run(file))
+    return refuse(name, role, ", and cannot be the output file.");
   if (current_model == nullptr) return true;
   // The file that the model's solution goes to, and the one from which pass 2 takes pass 1's.
   for (const std::string& data : {current_model->derivative_file(), current_model->known_file})

@@ -23,15 +23,19 @@ bool check_count(const char* what, std::size_t actual, std::size_t expected) {
 /// put there or has still to read; read, it would give what the run writes, or no derivative data.
 const char* other_role(const std::string& name) {
   const std::optional<FileIdentity> file = file_identity(name);
-  if (!file) return nullptr;
   if (is_output_file(file)) return " is the output file";
-  if (is_standard_output(file)) return " takes standard output";
-  if (file == file_identity(random_data_file())) return " is the random data file";
-  if (is_command_source(*file)) return " is a command file of this run";
-  return nullptr;
+  return role_in_run(file);
 }
 
 }  // namespace
+
+const char* role_in_run(const std::optional<FileIdentity>& file) {
+  if (!file) return nullptr;
+  if (is_command_source(*file)) return " is a command file of this run";
+  if (is_standard_output(file)) return " takes standard output";
+  if (file == file_identity(random_data_file())) return " is the random data file";
+  return nullptr;
+}
 
 void PerModel::init(std::string model_name, unsigned order, unsigned nendog, unsigned nstate,
                     unsigned npert) {

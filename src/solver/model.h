@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "solver/nodes/recursive.h"
 #include "solver/summary_stats.h"
 #include "solver/taylor/packed_deriv.h"
+#include "support/file_identity.h"
 #include "support/simple_matrix.h"
 
 namespace zel {
@@ -29,6 +31,10 @@ inline constexpr Real matrix_tolerance = 1e-12;
 /// that it shows or else by its expression, and the belief state, and shows the matrix.
 [[nodiscard]] bool check_transition_row(const Expr& matrix_node, unsigned belief,
                                         std::span<const Real> row);
+
+/// What the file is in this run besides the output file, if anything: a command file, the file of
+/// standard output or the random data file. The text follows the file's name in a refusal.
+const char* role_in_run(const std::optional<FileIdentity>& file);
 
 /// An Euler equation or a test equation.
 struct Equation {
