@@ -124,13 +124,11 @@ bool ExMult::tally_asks(AskTally& tally) const {
 // derivatives are expected, it may ask for a factor once for each pattern that it weighs.
 bool ExAdd::tally_asks(AskTally& tally) const {
   if (expect_derivatives) return false;
-  for (const SumTerm& term : m_terms) {
-    if (term.argu().type() != EX_MULT) {
+  for (const SumTerm& term : m_terms)
+    if (term.argu().type() == EX_MULT)
+      term.argu()->tally_asks(tally);
+    else
       tally.add(term.argu(), 1);
-      continue;
-    }
-    for (const ProductFactor& factor : term.argu().as<ExMult>().seqn()) tally.add(factor.argu(), 1);
-  }
   return true;
 }
 
