@@ -123,9 +123,9 @@ bool PerModel::check_solve_files(bool writes, bool reads_pass1, std::vector<std:
 }
 
 bool PerModel::write_derivatives() {
-  if (!check_derivative_file()) return false;
+  if (!check_derivative_file() || !write_derivative_file(dmu, deriv_file)) return false;
   if (same_file(deriv_file, pass1_file)) pass1_file.clear();  // what pass 1 wrote there is gone
-  return write_derivative_file(dmu, deriv_file);
+  return true;
 }
 
 bool PerModel::read_derivatives() {
