@@ -88,7 +88,7 @@ bool PerModel::has_role(const Expr& symbol) const {
 }
 
 void PerModel::solve() {
-  const auto run_passes = [&] {
+  record_solve([&] {
     // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
     if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2)) return false;
     if (nPass != 1 && !check_pert_pass()) return false;
@@ -99,8 +99,18 @@ void PerModel::solve() {
     if (!compute_pert_derivatives()) return false;
     nPass = 2;
     return true;
-  };
-  solve_failed = !run_passes() && !ready;
+  });
+}
+
+void PerModel::record_solve(const std::function<bool()>& solve) {
+  solution_given_up = false;
+  const bool solved = solve();
+  if (solution_given_up) solve_failed = !solved && !ready;
+}
+
+void PerModel::give_up_solution() {
+  ready = false;
+  solution_given_up = true;
 }
 
 const std::string& PerModel::derivative_file_name() {
