@@ -46,6 +46,19 @@ std::string ProgramTest::run(const std::string& input) const {
   return outcome.output;
 }
 
+std::string ProgramTest::run_with_file_limit(const std::string& input, int blocks) const {
+  write_file(".stdin", input);
+  // The signal of the limit is ignored, so that the write fails and the program goes on.
+  const std::string command = "cd '" + directory.string() + "' && { (ulimit -f " +
+                              std::to_string(blocks) +
+                              " && trap '' XFSZ && exec '" KESTRUM_PROGRAM
+                              "' <.stdin 2>.stderr); echo $? >.status; } | cat >.stdout";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_file(".status"), "0\n");
+  EXPECT_EQ(read_file(".stderr"), "");
+  return read_file(".stdout");
+}
+
 void ProgramTest::expect_outputs(std::initializer_list<Case> cases) const {
   for (const auto& [input, output] : cases) {
     SCOPED_TRACE(input);

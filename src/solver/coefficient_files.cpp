@@ -135,9 +135,10 @@ void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
     system.emplace(pert_unknowns(nOrder));
     return read_coefficient_files(system->A, system->B, files);
   };
-  if (start_from_lower_orders(lower_file, 0, read_rows) && system->solve_into(dmu))
-    finish_pert_pass();
-  solve_failed = !ready;
+  record_solve([&] {
+    return start_from_lower_orders(lower_file, 0, read_rows) && system->solve_into(dmu) &&
+           finish_pert_pass();
+  });
 }
 
 }  // namespace zel

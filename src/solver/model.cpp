@@ -88,7 +88,7 @@ bool PerModel::has_role(const Expr& symbol) const {
 }
 
 void PerModel::solve() {
-  const auto run_passes = [&] {
+  record_solve([&] {
     // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
     if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2)) return false;
     if (nPass != 1 && !check_pert_pass()) return false;
@@ -99,8 +99,18 @@ void PerModel::solve() {
     if (!compute_pert_derivatives()) return false;
     nPass = 2;
     return true;
-  };
-  solve_failed = !run_passes() && !ready;
+  });
+}
+
+void PerModel::record_solve(const std::function<bool()>& solve) {
+  solution_given_up = false;
+  const bool solved = solve();
+  if (solution_given_up) solve_failed = !solved && !ready;
+}
+
+void PerModel::give_up_solution() {
+  ready = false;
+  solution_given_up = true;
 }
 
 const std::string& PerModel::derivative_file_name() {
@@ -123,9 +133,9 @@ bool PerModel::check_solve_files(bool writes, bool reads_pass1, std::vector<std:
 }
 
 bool PerModel::write_derivatives() {
-  if (!check_derivative_file()) return false;
+  if (!check_derivative_file() || !write_derivative_file(dmu, deriv_file)) return false;
   if (same_file(deriv_file, pass1_file)) pass1_file.clear();  // what pass 1 wrote there is gone
-  return write_derivative_file(dmu, deriv_file);
+  return true;
 }
 
 bool PerModel::read_derivatives() {

@@ -150,6 +150,11 @@ class PerModel {
   [[nodiscard]] bool read_derivatives();
   bool write_derivatives();
   [[nodiscard]] bool check_derivatives() const;
+  /// Runs a solve, and notes whether it failed and left no solution: one that stops before it has
+  /// given up the solution in memory keeps what was there.
+  void record_solve(const std::function<bool()>& solve);
+  /// Makes way for a new solution.
+  void give_up_solution();
 
   // dependencies.cpp
   std::vector<unsigned> transition_order() const;
@@ -252,6 +257,7 @@ class PerModel {
   /// The last solve failed and left no solution. The file of the model's name may then hold another
   /// model's, so that a test or a simulation must not take it.
   bool solve_failed = false;
+  bool solution_given_up = false;  ///< by the solve under way
 
   /// The file that pass 1 wrote last, while it has not been written over, and the values at which
   /// that pass held the perturbation variables. The file itself does not keep them.

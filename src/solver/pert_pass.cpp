@@ -62,7 +62,7 @@ bool PerModel::start_pert_pass(const std::function<bool()>& read_more) {
   if (nStateVars > 0 && !load_known_derivatives(known)) return false;
   if (read_more && !read_more()) return false;
 
-  ready = false;
+  give_up_solution();
   make_belief_states();
   dmu = DerivStore(nOrder, nStateVars1, nEndogVars * nDiscState());
   std::ranges::transform(x, dmu.xstar().begin(), get_value);

@@ -22,7 +22,7 @@ bool PerModel::compute_state_derivatives() {
   if (nStateVars == 0) return true;
   if (!state_unknowns(nOrder).check_size()) return false;
   say("Computing derivatives for state variables....");
-  ready = false;
+  give_up_solution();
   beliefs = SimpleVector<BeliefPattern>(1);
   init_steady_state();
   set_arguments({});

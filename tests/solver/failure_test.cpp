@@ -190,7 +190,6 @@ TEST_F(FailedSolve, LeavesNoTestOrSimulationTheFileOfAnotherModel) {
   const std::string failures[] = {
       singular,
       growth + "trans z1 = rho*z + sigma^1.5*e; solve;",
-      growth + R"(solve deriv = "none", input = "rows";)",
       growth + "solve; trans z1 = rho*z + sigma^1.5*e; solve;",
   };
   for (const std::string& failure : failures)
@@ -199,10 +198,17 @@ TEST_F(FailedSolve, LeavesNoTestOrSimulationTheFileOfAnotherModel) {
       EXPECT_THAT(run(failure + use), EndsWith(refusal)) << failure << use;
     }
 
-  // A run that has not tried to solve, or has loaded a file since, takes the file as it is.
+  // A run that has not tried to solve, or whose solve stopped before it read a number, or that has
+  // loaded a file since, takes the file as it is.
   run(other);
   const std::string loaded = run(growth + test);
   EXPECT_THAT(loaded, HasSubstr("Load derivatives from file....\n"));
+  for (const std::string& refused : {
+           growth + R"(set random_data "growth.d"; solve;)",
+           growth + R"(solve deriv = "none", input = "rows";)",
+           growth + "solve pass = 2;",
+       })
+    EXPECT_THAT(run(refused + test), EndsWith(loaded)) << refused;
   EXPECT_THAT(run(singular + "load;" + test), EndsWith(loaded.substr(loaded.find("start:"))));
   // And a solve that succeeds gives its own solution.
   EXPECT_EQ(run_after(failures[1] + "trans z1 = rho*z + sigma*e; solve;", test),

@@ -8,6 +8,7 @@
 #include "support/file_identity.h"
 #include "support/input_frame.h"
 #include "support/number_format.h"
+#include "support/whole_file.h"
 
 namespace zel {
 namespace {
@@ -25,8 +26,9 @@ int file_precision(const DerivStore& store) {
 }  // namespace
 
 bool write_derivative_file(const DerivStore& store, const std::string& file_name) {
-  std::ofstream file(file_name);
-  if (!file) return fail("Cannot open output file ", file_name);
+  WholeFile whole(file_name);
+  if (!whole.is_open()) return fail("Cannot open output file ", file_name);
+  std::ostream& file = whole.stream();
   use_data_format(file);
   file << store.order() << ' ' << store.nvars() << ' ' << store.nfuncs() << '\n';
   file << store.xstar() << "\n\n" << store.values() << "\n\n";
@@ -35,8 +37,11 @@ bool write_derivative_file(const DerivStore& store, const std::string& file_name
       file << store[index] << '\n';
     file << '\n';
   }
-  file.close();
-  return file.good() || fail("Write derivative data failed.");
+  if (whole.commit()) return true;
+  if (whole.in_place()) return fail("Write derivative data failed.");
+  say("Write derivative data failed.");
+  return whole.replaces() ? fail("The earlier ", file_name, " is kept.")
+                          : fail(file_name, " is not written.");
 }
 
 bool read_derivative_data(DerivStore& store, std::istream& in) {

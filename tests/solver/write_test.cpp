@@ -1,0 +1,98 @@
+// A data file is replaced whole or not at all: a disk that fills up during the write leaves the
+// earlier file as it was.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iterator>
+#include <set>
+
+#include "solver/fixture.h"
+
+namespace zel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+class DataFileWrite : public SolverTest {
+ protected:
+  /// The files that the runs have made, but for those of the fixture.
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+      if (entry.path().filename().string()[0] != '.') names.insert(entry.path().filename());
+    return names;
+  }
+
+  fs::perms mode_of(const std::string& name) const {
+    return fs::status(directory / name).permissions() & fs::perms::all;
+  }
+
+  const std::string growth = declare("growth");
+  const std::string kept = "Write derivative data failed.\nThe earlier growth.d is kept.\n";
+};
+
+TEST_F(DataFileWrite, CutShortLeavesTheEarlierFileByteForByte) {
+  const std::string from_file = R"(set input_data deriv_data "growth.d";)";
+  run(growth + "solve;" + from_file +
+      R"(set output_file "rows"; solve euler = 1, deriv = "growth.d";)");
+  const std::string solution = read_file("growth.d");
+  ASSERT_GT(solution.size(), 512U);
+  const std::set<std::string> before = files();
+
+  for (const char* solve : {"solve pass = 2;", R"(solve deriv = "growth.d", input = "rows";)"}) {
+    EXPECT_THAT(run_with_file_limit(growth + from_file + solve, 1), HasSubstr("\n" + kept))
+        << solve;
+    EXPECT_EQ(read_file("growth.d"), solution) << solve;
+    EXPECT_EQ(files(), before) << solve;
+    EXPECT_EQ(run(growth + "load;"), "Load derivatives from file....\n");
+  }
+
+  // Pass 1's file is smaller, and is written: the solve can be taken up from there.
+  EXPECT_THAT(run_with_file_limit(growth + "solve;", 1), HasSubstr("\n" + kept));
+  EXPECT_THAT(read_file("growth.d"), testing::StartsWith("5 2 1\n"));
+  run(growth + from_file + "solve pass = 2;");
+  EXPECT_LT(relative_error(numbers_of("growth.d"), known_solution("growth")), 1e-8);
+}
+
+TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
+  run(growth + "solve;");
+  const std::set<std::string> before = files();
+  EXPECT_THAT(run_with_file_limit(growth + R"(set input_data deriv_data "growth.d";
+                                              set deriv_data "new.d"; solve pass = 2;)",
+                                  1),
+              EndsWith("Write derivative data failed.\nnew.d is not written.\n"));
+  EXPECT_EQ(files(), before);
+}
+
+TEST_F(DataFileWrite, ANewFileReplacesTheOldOneAsTheUserKnewIt) {
+  run(tiny + "solve;");
+  const std::string solution = read_file("tiny.d");
+
+  // The permissions of the old file stay, and a new one has those that the user's mask gives.
+  fs::permissions(directory / "tiny.d", fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(directory / "tiny.d", fs::perms::owner_write, fs::perm_options::add);
+  run(tiny + R"(set output_file precision 3; solve; set deriv_data "new.d"; solve;)");
+  EXPECT_NE(read_file("tiny.d"), solution);
+  EXPECT_EQ(mode_of("tiny.d"),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(mode_of("new.d"), static_cast<fs::perms>(0666 & ~mask));
+
+  // A link stays a link, to the file that it led to, which holds the new data.
+  fs::create_directory(directory / "store");
+  fs::rename(directory / "tiny.d", directory / "store/tiny.d");
+  fs::create_symlink("store/tiny.d", directory / "tiny.d");
+  run(tiny + "solve;");
+  EXPECT_TRUE(fs::is_symlink(directory / "tiny.d"));
+  EXPECT_EQ(read_file("store/tiny.d"), solution);
+  EXPECT_EQ(files(), (std::set<std::string>{"new.d", "store", "tiny.d"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory / "store"), fs::directory_iterator()),
+            1);
+}
+
+}  // namespace
+}  // namespace zel
