@@ -35,6 +35,7 @@ constexpr std::size_t stack_per_level = 2048;  // several times what any operati
 bool read_source(std::istream& stream, const std::string& file_name,
                  const std::optional<FileIdentity>& file) {
   input_state = {.stream = &stream, .file_name = file_name, .file = file};
+  note_begun_source();
   while (parse_input() != 0) abandon_statement();
   return !stream.bad();
 }

@@ -60,14 +60,22 @@ TEST_F(Session, AFullStandardOutputEndsTheRunWithFailure) {
   }
 }
 
-TEST_F(Session, TheOutputFileIsNoLaterSource) {
+TEST_F(Session, TheOutputFileIsNoCommandFileOfTheRun) {
+  // Those still to come, those read already, and those that `input` read.
   const std::string refusal = " is a command file of this run, and cannot be the output file.\n";
   write_file("a", "set output_file 'b'; print 1;");
   write_file("b", "print 2;");
-  expect_run("a b a", "", 0, "a:1: b" + refusal + "1\n2\n");
-  EXPECT_EQ(read_file("b"), "1\n");  // once it has been read
+  expect_run("a b a", "", 0, "a:1: b" + refusal + "1\n2\na:1: b" + refusal + "1\n");
+  EXPECT_EQ(read_file("b"), "print 2;");
   write_file("c", "set output_file '.stdin'; print 1;");
   expect_run("c -", "print 2;", 0, "c:1: .stdin" + refusal + "1\n2\n");
+  write_file("first", "print 1;");
+  write_file("second", "set output_file './first'; print 'clobbered';");
+  expect_run("first second", "", 0, "1\nsecond:1: ./first" + refusal + "clobbered\n");
+  EXPECT_EQ(read_file("first"), "print 1;");
+  write_file("defs", "var x = 3;");
+  expect_run("", "input 'defs'; set output_file 'defs'; print x;", 0, "defs" + refusal + "x = 3\n");
+  EXPECT_EQ(read_file("defs"), "var x = 3;");
 
   // A file that the output file makes cannot be read while it is open.
   std::filesystem::remove(directory / "b");

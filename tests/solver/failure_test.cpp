@@ -655,5 +655,21 @@ TEST_F(DataFile, IsNotWrittenOverACommandFileThatIsStillToBeRead) {
   }
 }
 
+TEST_F(DataFile, IsNotWrittenOverACommandFileReadAlready) {
+  const std::string refusal = " is a command file of this run, and cannot take derivative data.\n";
+  write_file("defs", tiny);
+  const struct {
+    std::string arguments, input, ending;
+  } cases[] = {
+      {"", "input 'defs'; set deriv_data 'defs'; solve; print 7;", "defs" + refusal + "7\n"},
+      {"defs -", "set deriv_data './defs'; solve; print 7;", "./defs" + refusal + "7\n"},
+  };
+  for (const auto& [arguments, input, ending] : cases) {
+    SCOPED_TRACE(arguments + input);
+    EXPECT_EQ(run_with(arguments, input).output, ending);
+    EXPECT_EQ(read_file("defs"), tiny);
+  }
+}
+
 }  // namespace
 }  // namespace zel
