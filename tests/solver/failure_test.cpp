@@ -556,6 +556,34 @@ TEST_F(DataFile, NeitherTheOutputFileNorStandardOutputsIsReadOrWrittenAsOne) {
   }
 }
 
+TEST_F(DataFile, NoStatementReadsThePipeOfStandardOutput) {
+  // Each would wait for ever for what the run has still to write, or read what it wrote. What
+  // follows the mark is all that the statements print.
+  const std::string read = "/dev/stdout takes standard output, and cannot be read.\n";
+  const std::string by_solve =
+      "/dev/stdout takes standard output, and cannot be read by the solve.\n";
+  const Case cases[] = {
+      {"input '/dev/stdout';", read},
+      {"load n = '/dev/stdout';", read},
+      {"test y start x = '/dev/stdout';", read},
+      {"set random_data '/dev/stdout'; test y;", "Testing equations...\nstart: 0 0\n" + read},
+      {"set deriv_data '/dev/stdout'; load;",
+       "Load derivatives from file....\n" + read + "Load derivatives failed!\n"},
+      // Pass 2 would read what pass 1 writes; neither starts.
+      {"clear;" + tiny + "set deriv_data '/dev/stdout'; solve;", by_solve},
+      {"set input_data deriv_data '/dev/stdout'; solve pass = 2;", by_solve},
+      {"solve euler = 1, deriv = '/dev/stdout';", by_solve},
+      {"solve deriv = 'tiny.d', input = '/dev/stdout';", by_solve},
+  };
+  for (const auto& [statements, refusal] : cases) {
+    SCOPED_TRACE(statements);
+    const Outcome outcome =
+        run_piped("", tiny + "solve; print '--8<--';" + statements + "print 2;");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + refusal + "2\n"));
+  }
+}
+
 TEST_F(DataFile, TheModelsOwnIsNeverTheOutputFile) {
   run(tiny + "solve;");
   const std::string solution = read_file("tiny.d");
