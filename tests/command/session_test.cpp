@@ -83,25 +83,34 @@ TEST_F(Session, TheOutputFileIsNoCommandFileOfTheRun) {
 }
 
 TEST_F(Session, NoSourceIsTheFileOfStandardOutput) {
-  // Each would run what the run writes, and might never end.
+  // Each would run what the run writes, and might never end. Where standard output is a command
+  // file, the refusal goes to standard error, so that the file keeps what the user wrote.
   const std::string refusal = " takes standard output, and cannot be read.\n";
-  write_file("a", "print 'print 42;';\ninput 'log';");
+  const std::string a = "print 'print 42;';\ninput 'log';";
+  write_file("a", a);
   write_file("b", "print 2;");
   const struct {
     std::string arguments, log_before;
     int status;
-    std::string log_file, log;
+    std::string log_file, log, error;
   } cases[] = {
-      {"a >log", "", 0, "log", "print 42;\na:2: log" + refusal},
-      {"a b >b", "", 255, "b", "print 42;\nb" + refusal},
-      {"<log >>log", "print 'print 42;';", 255, "log",
-       "print 'print 42;';Standard input takes standard output as well, and cannot be read.\n"},
+      {"a >log", "", 0, "log", "print 42;\na:2: log" + refusal, ""},
+      {"a b >b", "", 255, "b", "print 42;\n", "b" + refusal},
+      {"a >>a", "", 255, "a", a, "a" + refusal},
+      {"<log >>log", "print 'print 42;';", 255, "log", "print 'print 42;';",
+       "Standard input takes standard output as well, and cannot be read.\n"},
   };
-  for (const auto& [arguments, log_before, status, log_file, log] : cases) {
+  for (const auto& [arguments, log_before, status, log_file, log, error] : cases) {
+    SCOPED_TRACE(arguments);
     write_file("log", log_before);
-    expect_run(arguments, "", status, "");
-    EXPECT_EQ(read_file(log_file), log) << arguments;
+    EXPECT_EQ(run_with(arguments, "", error).status, status);
+    EXPECT_EQ(read_file(log_file), log);
   }
+
+  // A pipe is read as well: it would wait for ever for what the run has still to write.
+  const Outcome piped = run_piped("/dev/stdout");
+  EXPECT_EQ(piped.status, 255);
+  EXPECT_EQ(piped.output, "/dev/stdout" + refusal);
 }
 
 TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {
