@@ -40,6 +40,18 @@ ProgramTest::Outcome ProgramTest::run_with(const std::string& arguments, const s
   return {WEXITSTATUS(status), read_file(".stdout")};
 }
 
+ProgramTest::Outcome ProgramTest::run_piped(const std::string& arguments, const std::string& input,
+                                            const std::string& error) const {
+  // The pipeline's own status is that of cat, so the program's comes back in a file.
+  write_file(".stdin", input);
+  const std::string command = "cd '" + directory.string() + "' && { timeout -s KILL 60 '" +
+                              KESTRUM_PROGRAM "' <.stdin 2>.stderr " + arguments +
+                              "; echo $? >.status; } | cat >.stdout";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_file(".stderr"), error);
+  return {std::stoi(read_file(".status")), read_file(".stdout")};
+}
+
 std::string ProgramTest::run(const std::string& input) const {
   const Outcome outcome = run_with("", input);
   EXPECT_EQ(outcome.status, 0);

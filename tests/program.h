@@ -29,6 +29,11 @@ class ProgramTest : public testing::Test {
   Outcome run_with(const std::string& arguments, const std::string& input = "",
                    const std::string& error = "") const;
 
+  /// The same with standard output into a pipe, whose other end the shell reads to a file. A run
+  /// that has not ended after a minute is killed, and fails with status 137.
+  Outcome run_piped(const std::string& arguments, const std::string& input = "",
+                    const std::string& error = "") const;
+
   /// What the program prints for these statements on standard input. It must end with status 0.
   std::string run(const std::string& input) const;
 

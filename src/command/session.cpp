@@ -35,6 +35,7 @@ constexpr std::size_t stack_per_level = 2048;  // several times what any operati
 bool read_source(std::istream& stream, const std::string& file_name,
                  const std::optional<FileIdentity>& file) {
   input_state = {.stream = &stream, .file_name = file_name, .file = file};
+  note_begun_source();
   while (parse_input() != 0) abandon_statement();
   return !stream.bad();
 }
@@ -58,6 +59,14 @@ bool run_sources(std::span<const std::string> arguments) {
     if (!run_source(arguments[i])) return false;
   }
   return true;
+}
+
+/// Refuses a command file that standard output writes to. Said there, the refusal would change the
+/// file, so it goes to standard error.
+template <class... Pieces>
+bool refuse_on_error(const Pieces&... pieces) {
+  (std::cerr << ... << pieces) << '\n';
+  return false;
 }
 
 void skip_rest_of(InputFrame& source) {
@@ -88,10 +97,12 @@ bool run_source(const std::string& argument) {
   if (argument.starts_with('-')) {
     const std::optional<FileIdentity> input = file_identity(STDIN_FILENO);
     if (is_standard_output(input))
-      return fail("Standard input takes standard output as well, and cannot be read.");
+      return refuse_on_error("Standard input takes standard output as well, and cannot be read.");
     return read_source(std::cin, "", input) || fail("Cannot open file ", argument);
   }
-  if (const char* role = unreadable_role(argument)) return fail(argument, role);
+  if (const char* role = unreadable_role(argument))
+    return is_standard_output(file_identity(argument)) ? refuse_on_error(argument, role)
+                                                       : fail(argument, role);
   return read_file(argument) || fail("Cannot open file ", argument);
 }
 

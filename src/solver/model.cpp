@@ -27,6 +27,12 @@ const char* other_role(const std::string& name) {
   return role_in_run(file);
 }
 
+/// The same for a file that a solve reads, which cannot be standard output's of any kind either.
+const char* role_against_reading(const std::string& name) {
+  if (const char* role = other_role(name)) return role;
+  return leads_to_standard_output(name) ? " takes standard output" : nullptr;
+}
+
 }  // namespace
 
 const char* role_in_run(const std::optional<FileIdentity>& file) {
@@ -89,8 +95,11 @@ bool PerModel::has_role(const Expr& symbol) const {
 
 void PerModel::solve() {
   record_solve([&] {
-    // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
-    if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2)) return false;
+    // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file,
+    // and pass 2 reads back the file that pass 1 writes.
+    std::vector<std::string> reads;
+    if (nPass == 0 && nStateVars > 0 && nPertVars > 0) reads.push_back(derivative_file_name());
+    if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2, std::move(reads))) return false;
     if (nPass != 1 && !check_pert_pass()) return false;
     if (nPass != 2 && !compute_state_derivatives()) return false;
     if (nPass == 0) known_file = deriv_file;
@@ -127,7 +136,7 @@ bool PerModel::check_solve_files(bool writes, bool reads_pass1, std::vector<std:
   if (writes && !check_derivative_file()) return false;
   if (reads_pass1 && nStateVars > 0 && nPertVars > 0) reads.push_back(known_file);
   return std::ranges::all_of(reads, [](const std::string& file) {
-    const char* role = other_role(file);
+    const char* role = role_against_reading(file);
     return role == nullptr || fail(file, role, ", and cannot be read by the solve.");
   });
 }

@@ -19,8 +19,8 @@ struct FileIdentity {
 };
 
 /// Of the regular file that the name leads to; none if it leads to no such file. Devices, pipes and
-/// terminals have none: what is written to one destroys nothing, and what is read from one is not
-/// what was written to it.
+/// terminals have none: what is written to one destroys nothing. Only the one that standard output
+/// writes to cannot be read, which `leads_to_standard_output` tells.
 std::optional<FileIdentity> file_identity(const std::string& name);
 
 /// The same for what is open on a descriptor.
@@ -37,6 +37,11 @@ bool is_output_file(const std::string& name);
 
 /// Whether standard output writes to the file.
 bool is_standard_output(const std::optional<FileIdentity>& file);
+
+/// Whether the name leads to the file that standard output writes to, whatever kind of file that
+/// is: read, a pipe gives back what the run writes or waits for it for ever, and a terminal or a
+/// socket waits as well.
+bool leads_to_standard_output(const std::string& name);
 
 /// No statement reads the output file, nor the file of standard output: it would read what it
 /// writes, and might never end. Returns the text that follows the file's name in the refusal, or

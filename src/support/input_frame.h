@@ -31,12 +31,20 @@ inline std::vector<InputFrame> input_stack;
 /// The sources that the command line names after the one being read.
 inline std::vector<FileIdentity> later_sources;
 
-/// Whether the file is a command source of the run that has not been read to its end: the current
-/// one, one that waits for it, or one still to come.
+/// Every source that the run has begun to read, nested ones too, for as long as the run lasts: one
+/// that is read to its end may still be read again, and holds what the user wrote.
+inline std::vector<FileIdentity> begun_sources;
+
+/// Notes the source that `input_state` has just begun to read.
+inline void note_begun_source() {
+  if (input_state.file && std::ranges::count(begun_sources, *input_state.file) == 0)
+    begun_sources.push_back(*input_state.file);
+}
+
+/// Whether the file is a command source of the run: one that has been read or is being read, or one
+/// that the command line names still to come.
 inline bool is_command_source(const FileIdentity& file) {
-  return input_state.file == file ||
-         std::ranges::any_of(input_stack,
-                             [&](const InputFrame& source) { return source.file == file; }) ||
+  return std::ranges::count(begun_sources, file) != 0 ||
          std::ranges::count(later_sources, file) != 0;
 }
 

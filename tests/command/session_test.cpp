@@ -60,14 +60,22 @@ TEST_F(Session, AFullStandardOutputEndsTheRunWithFailure) {
   }
 }
 
-TEST_F(Session, TheOutputFileIsNoLaterSource) {
+TEST_F(Session, TheOutputFileIsNoCommandFileOfTheRun) {
+  // Those still to come, those read already, and those that `input` read.
   const std::string refusal = " is a command file of this run, and cannot be the output file.\n";
   write_file("a", "set output_file 'b'; print 1;");
   write_file("b", "print 2;");
-  expect_run("a b a", "", 0, "a:1: b" + refusal + "1\n2\n");
-  EXPECT_EQ(read_file("b"), "1\n");  // once it has been read
+  expect_run("a b a", "", 0, "a:1: b" + refusal + "1\n2\na:1: b" + refusal + "1\n");
+  EXPECT_EQ(read_file("b"), "print 2;");
   write_file("c", "set output_file '.stdin'; print 1;");
   expect_run("c -", "print 2;", 0, "c:1: .stdin" + refusal + "1\n2\n");
+  write_file("first", "print 1;");
+  write_file("second", "set output_file './first'; print 'clobbered';");
+  expect_run("first second", "", 0, "1\nsecond:1: ./first" + refusal + "clobbered\n");
+  EXPECT_EQ(read_file("first"), "print 1;");
+  write_file("defs", "var x = 3;");
+  expect_run("", "input 'defs'; set output_file 'defs'; print x;", 0, "defs" + refusal + "x = 3\n");
+  EXPECT_EQ(read_file("defs"), "var x = 3;");
 
   // A file that the output file makes cannot be read while it is open.
   std::filesystem::remove(directory / "b");
@@ -75,25 +83,34 @@ TEST_F(Session, TheOutputFileIsNoLaterSource) {
 }
 
 TEST_F(Session, NoSourceIsTheFileOfStandardOutput) {
-  // Each would run what the run writes, and might never end.
+  // Each would run what the run writes, and might never end. Where standard output is a command
+  // file, the refusal goes to standard error, so that the file keeps what the user wrote.
   const std::string refusal = " takes standard output, and cannot be read.\n";
-  write_file("a", "print 'print 42;';\ninput 'log';");
+  const std::string a = "print 'print 42;';\ninput 'log';";
+  write_file("a", a);
   write_file("b", "print 2;");
   const struct {
     std::string arguments, log_before;
     int status;
-    std::string log_file, log;
+    std::string log_file, log, error;
   } cases[] = {
-      {"a >log", "", 0, "log", "print 42;\na:2: log" + refusal},
-      {"a b >b", "", 255, "b", "print 42;\nb" + refusal},
-      {"<log >>log", "print 'print 42;';", 255, "log",
-       "print 'print 42;';Standard input takes standard output as well, and cannot be read.\n"},
+      {"a >log", "", 0, "log", "print 42;\na:2: log" + refusal, ""},
+      {"a b >b", "", 255, "b", "print 42;\n", "b" + refusal},
+      {"a >>a", "", 255, "a", a, "a" + refusal},
+      {"<log >>log", "print 'print 42;';", 255, "log", "print 'print 42;';",
+       "Standard input takes standard output as well, and cannot be read.\n"},
   };
-  for (const auto& [arguments, log_before, status, log_file, log] : cases) {
+  for (const auto& [arguments, log_before, status, log_file, log, error] : cases) {
+    SCOPED_TRACE(arguments);
     write_file("log", log_before);
-    expect_run(arguments, "", status, "");
-    EXPECT_EQ(read_file(log_file), log) << arguments;
+    EXPECT_EQ(run_with(arguments, "", error).status, status);
+    EXPECT_EQ(read_file(log_file), log);
   }
+
+  // A pipe is read as well: it would wait for ever for what the run has still to write.
+  const Outcome piped = run_piped("/dev/stdout");
+  EXPECT_EQ(piped.status, 255);
+  EXPECT_EQ(piped.output, "/dev/stdout" + refusal);
 }
 
 TEST_F(Session, WhatIsStillHeldAtTheEndIsReleasedInOrder) {

@@ -562,6 +562,34 @@ TEST_F(DataFile, NeitherTheOutputFileNorStandardOutputsIsReadOrWrittenAsOne) {
   }
 }
 
+TEST_F(DataFile, NoStatementReadsThePipeOfStandardOutput) {
+  // Each would wait for ever for what the run has still to write, or read what it wrote. What
+  // follows the mark is all that the statements print.
+  const std::string read = "/dev/stdout takes standard output, and cannot be read.\n";
+  const std::string by_solve =
+      "/dev/stdout takes standard output, and cannot be read by the solve.\n";
+  const Case cases[] = {
+      {"input '/dev/stdout';", read},
+      {"load n = '/dev/stdout';", read},
+      {"test y start x = '/dev/stdout';", read},
+      {"set random_data '/dev/stdout'; test y;", "Testing equations...\nstart: 0 0\n" + read},
+      {"set deriv_data '/dev/stdout'; load;",
+       "Load derivatives from file....\n" + read + "Load derivatives failed!\n"},
+      // Pass 2 would read what pass 1 writes; neither starts.
+      {"clear;" + tiny + "set deriv_data '/dev/stdout'; solve;", by_solve},
+      {"set input_data deriv_data '/dev/stdout'; solve pass = 2;", by_solve},
+      {"solve euler = 1, deriv = '/dev/stdout';", by_solve},
+      {"solve deriv = 'tiny.d', input = '/dev/stdout';", by_solve},
+  };
+  for (const auto& [statements, refusal] : cases) {
+    SCOPED_TRACE(statements);
+    const Outcome outcome =
+        run_piped("", tiny + "solve; print '--8<--';" + statements + "print 2;");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + refusal + "2\n"));
+  }
+}
+
 TEST_F(DataFile, TheModelsOwnIsNeverTheOutputFile) {
   run(tiny + "solve;");
   const std::string solution = read_file("tiny.d");
@@ -658,6 +686,22 @@ TEST_F(DataFile, IsNotWrittenOverACommandFileThatIsStillToBeRead) {
     EXPECT_EQ(read_file("run"), run);
     EXPECT_EQ(read_file("later"), later);
     EXPECT_EQ(read_file(".stdin"), input);
+  }
+}
+
+TEST_F(DataFile, IsNotWrittenOverACommandFileReadAlready) {
+  const std::string refusal = " is a command file of this run, and cannot take derivative data.\n";
+  write_file("defs", tiny);
+  const struct {
+    std::string arguments, input, ending;
+  } cases[] = {
+      {"", "input 'defs'; set deriv_data 'defs'; solve; print 7;", "defs" + refusal + "7\n"},
+      {"defs -", "set deriv_data './defs'; solve; print 7;", "./defs" + refusal + "7\n"},
+  };
+  for (const auto& [arguments, input, ending] : cases) {
+    SCOPED_TRACE(arguments + input);
+    EXPECT_EQ(run_with(arguments, input).output, ending);
+    EXPECT_EQ(read_file("defs"), tiny);
   }
 }
 
