@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -44,26 +45,26 @@ TEST_F(Lapack, ThePausedProgramHasOneThread) {
   }
 
   // Opening the pipe without blocking succeeds once the program has opened it to read.
-  int pipe = -1;
+  int writer = -1;
   int status = 0;
   bool ended = false;
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-       pipe < 0 && !ended && std::chrono::steady_clock::now() < deadline;) {
-    pipe = open((directory / "pause").c_str(), O_WRONLY | O_NONBLOCK);
-    if (pipe < 0) {
-      ASSERT_EQ(errno, ENXIO);
-      ended = waitpid(pid, &status, WNOHANG) == pid;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    writer = open((directory / "pause").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0 || errno != ENXIO) break;
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (pipe >= 0) {
+  if (writer >= 0) {
     EXPECT_EQ(threads_of(pid), "Threads:\t1");
-    close(pipe);  // the program reads the end of the file, and goes on
+    close(writer);  // the program reads the end of the file, and goes on
   } else if (!ended) {
+    ADD_FAILURE() << "The program did not open the pipe: " << std::strerror(errno);
     kill(pid, SIGKILL);
-    ADD_FAILURE() << "The program never opened the pipe";
   }
-  if (!ended) ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (!ended) {
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(read_file("error"), "");
   EXPECT_NE(read_file("output").find("Policy function values"), std::string::npos);
