@@ -2,13 +2,20 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# install_packages PURPOSE: installs the missing ones of those that packages.txt lists for it.
+# install_packages PURPOSE: installs those of the packages that packages.txt lists for PURPOSE that
+# are missing. A package with a command is missing when that command is not on PATH, and one
+# without when it is not installed. It never removes a package: where an install would remove one
+# that conflicts with it, apt-get refuses, and so does this.
 install_packages() {
-  local package missing=() as_root=()
-  for package in $(awk -v purpose="$1" '!/^#/ && $2 == purpose { print $1 }' "$root/packages.txt"); do
-    [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) == installed ]] ||
+  local package command missing=() as_root=()
+  while read -r package command; do
+    if [[ -n $command ]]; then
+      type -P "$command" >/dev/null || missing+=("$package")
+    elif [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) != installed ]]; then
       missing+=("$package")
-  done
+    fi
+  done < <(awk -v purpose="$1" '!/^#/ && index("," $2 ",", "," purpose ",") { print $1, $3 }' \
+    "$root/packages.txt")
   ((${#missing[@]})) || return 0
 
   echo "Installing ${missing[*]}"
@@ -21,7 +28,7 @@ install_packages() {
   fi
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -qq -y --no-install-recommends "${missing[@]}"
+    apt-get install -qq -y --no-install-recommends --no-remove "${missing[@]}"
 }
 
 # build PRESET [TARGET]: brings build/PRESET up to date. It leaves the caller's directory, standard

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# tests/run_documents.sh [--refresh] PROGRAM [DOCUMENT...]: runs the statements that the documents
+# show, and fails where they show an output that the program does not print.
+#
+# Two kinds of fenced block take part; the words after the fence mark them, and a reader sees none:
+#
+#   ```kes FILE       statements: appended to FILE, which then runs, in a scratch directory that
+#                     the document's runs share, as a reader who follows the text does
+#   ```text output    lines that the last run prints, one after the other; the blocks after one run
+#                     show its output in its order. With "unordered" after "output", the terms of a
+#                     line may come in any order, and numbers below 1e-12 in size count as 0. With
+#                     "of FILE" at the end, the lines are those of a command file of the project,
+#                     which runs in a directory of its own.
+#
+# A run must end with status 0 and print no message about a statement ("FILE:LINE: ..."). The
+# processor time of "Time use = ..." is never compared. With --refresh, each output block that
+# the program prints in another form, with other numbers in the same places, is written over by
+# what the program prints; any other difference still fails.
+set -euo pipefail
+refresh=0
+[[ ${1:-} == --refresh ]] && refresh=1 && shift
+KESTRUM=$(readlink -f "$1")
+shift
+root=$(cd "$(dirname "$0")/.." && pwd)
+(($#)) || set -- "$root/README.md" "$root/docs/tutorial.md" "$root/docs/reference.md"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# locate OUTPUT EXPECTED FROM UNORDERED: where the lines of EXPECTED stand in OUTPUT, after its
+# first FROM lines, each run of them between lines "..." together. Prints "exact LAST", with the
+# last line that they take, or "shape LAST" and the lines that stand there, where only numbers
+# differ, or "none".
+locate() {
+  awk -v from="$3" -v unordered="$4" -v number='[0-9]+([.][0-9]*)?(e[-+]?[0-9]+)?' '
+    function key(line, shape,    n, i, j, t, token) {
+      sub(/[ \t]+$/, "", line)
+      sub(/Time use = [-0-9.e+]+/, "Time use = ...", line)
+      if (unordered) {
+        n = split(line, token, " ")
+        for (i = 1; i <= n; ++i)
+          if (token[i] ~ "^-?" number "$" && token[i] + 0 < 1e-12 && token[i] + 0 > -1e-12)
+            token[i] = "0"
+        for (i = 2; i <= n; ++i)
+          for (j = i; j > 1 && token[j - 1] > token[j]; --j) {
+            t = token[j]; token[j] = token[j - 1]; token[j - 1] = t
+          }
+        line = ""
+        for (i = 1; i <= n; ++i) line = line " " token[i]
+      }
+      if (shape) gsub(number, "#", line)
+      return line
+    }
+    FNR == NR { want[++wanted] = $0; next }
+    { got[++lines] = $0 }
+    END {
+      pieces = 1
+      for (i = 1; i <= wanted; ++i)
+        if (want[i] == "...") ++pieces
+        else size[pieces] = size[pieces] + 1
+      for (pass = 0; pass <= 1; ++pass) {
+        at = from
+        shown = ""
+        line = 1  # in EXPECTED
+        for (piece = 1; piece <= pieces; ++piece) {
+          for (first = at + 1; first + size[piece] - 1 <= lines; ++first) {
+            for (i = 0; i < size[piece] && key(got[first + i], pass) == key(want[line + i], pass); ++i) {}
+            if (i == size[piece]) break
+          }
+          if (first + size[piece] - 1 > lines) break
+          for (i = 0; i < size[piece]; ++i) {
+            text = got[first + i]
+            sub(/[ \t]+$/, "", text)
+            shown = shown text "\n"
+          }
+          if (piece < pieces) shown = shown "...\n"
+          at = first + size[piece] - 1
+          line += size[piece] + 1
+        }
+        if (piece > pieces) {
+          print (pass ? "shape" : "exact"), at
+          if (pass) printf "%s", shown
+          exit
+        }
+      }
+      print "none"
+    }' "$2" "$1"
+}
+
+# run_in DIRECTORY FILE OUTPUT: runs the command file there, and fails unless it ends well and
+# prints no message about a statement.
+run_in() {
+  (cd "$1" && timeout 120 "$KESTRUM" "$2" </dev/null >"$3" 2>&1) ||
+    { echo "$name:$fence_line: $2 ends with status $?" && status=1; }
+  if grep -E "^[^ ]+:[0-9]+: " "$3"; then
+    echo "$name:$fence_line: $2 has the messages above"
+    status=1
+  fi
+}
+
+status=0
+for document in "$@"; do
+  name=${document#"$root/"}
+  directory=$scratch/$(basename "$document" .md)
+  mkdir -p "$directory"
+  lines=()      # the document as it is to be, for --refresh
+  block=()      # the lines of the open block
+  info=''       # the words after its fence
+  fence_line=0  # the line where it opens
+  run=''        # the file that ran last
+  shown=0       # the lines of its output that blocks have shown
+  changed=0
+  number=0
+  in_block=0
+  while IFS= read -r line || [[ -n $line ]]; do
+    ((++number))
+    if ((!in_block)); then
+      lines+=("$line")
+      if [[ $line =~ ^\`\`\`(.*)$ ]]; then
+        in_block=1 info=${BASH_REMATCH[1]} fence_line=$number block=()
+      fi
+      continue
+    fi
+    if [[ $line != '```' ]]; then
+      block+=("$line")
+      continue
+    fi
+    in_block=0
+    read -r kind role rest <<<"$info" || true
+    if [[ $kind == kes && -n $role ]]; then
+      printf '%s\n' "${block[@]}" >>"$directory/$role"
+      run=$role shown=0
+      run_in "$directory" "$role" "$directory/$role.output"
+    elif [[ $kind == text && $role == output && $rest =~ (^| )of\ (.+)$ ]]; then
+      run=${BASH_REMATCH[2]} shown=0
+      mkdir -p "$scratch/$run"
+      run_in "$scratch/$run" "$root/$run" "$directory/${run//\//_}.output"
+      run=${run//\//_}
+    fi
+    if [[ $kind == text && $role == output ]]; then
+      if [[ -z $run ]]; then
+        echo "$name:$fence_line: an output block before any run"
+        status=1
+      else
+        printf '%s\n' "${block[@]}" >"$scratch/expected"
+        {
+          read -r found last
+          mapfile -t refreshed
+        } < <(locate "$directory/$run.output" "$scratch/expected" "$shown" \
+          "$([[ $rest == unordered ]] && echo 1 || echo 0)")
+        if [[ $found == exact ]]; then
+          shown=$last
+        elif [[ $found == shape && $refresh == 1 ]]; then
+          block=("${refreshed[@]}") shown=$last changed=1
+          echo "$name:$fence_line: refreshed"
+        else
+          echo "$name:$fence_line: $run does not print this:"
+          sed 's/^/  /' "$scratch/expected"
+          if [[ $found == shape ]]; then
+            echo "but this:"
+            printf '  %s\n' "${refreshed[@]}"
+          else
+            echo "Its output after the lines already shown begins:"
+            tail -n +"$((shown + 1))" "$directory/$run.output" | head -n 40 | sed 's/^/  /'
+          fi
+          status=1
+        fi
+      fi
+    fi
+    lines+=("${block[@]}" "$line")
+  done <"$document"
+  if ((in_block)); then
+    echo "$name:$fence_line: a block that does not end"
+    status=1
+  fi
+  ((changed)) && printf '%s\n' "${lines[@]}" >"$document"
+  echo "checked $name"
+done
+exit "$status"
