@@ -163,9 +163,7 @@ bool read_start_values(const std::string& file_name) {
 
 }  // namespace
 
-bool set_solve_order(const NamedExpr& order) {
-  return assign_order(solve_opt_order, order);
-}
+bool set_solve_order(const NamedExpr& order) { return assign_order(solve_opt_order, order); }
 
 bool set_solve_euler(const NamedExpr& equation) {
   return assign_count(solve_opt_euler, equation, "number of the Euler equation");
