@@ -31,6 +31,13 @@ TEST_F(RandomNumbers, EachDistributionFollowsItsAlgorithm) {
     EXPECT_THAT(results("", statements), Near(wanted, 1e-14)) << statements;
 }
 
+TEST_F(RandomNumbers, UniformNumbersLieBetweenEndsWhoseDifferenceOverflows) {
+  Numbers row = results("", "genrand 3 uniform(-1e308, 1e308, 7);");
+  for (double& x : row) x /= 1e308;
+  // 2u - 1 for the numbers u of the seed 7 above
+  EXPECT_THAT(row, Near({-0.9894428653617955, -0.9488590699501475, -0.1504144666601005}, 1e-14));
+}
+
 TEST_F(RandomNumbers, GeneratorsWithoutSeedsDiffer) {
   const Numbers row = results("", "genrand 2 uniform(0, 1), uniform(0, 1);");
   ASSERT_EQ(row.size(), 4U);

@@ -52,12 +52,18 @@ class NormalRandom : public Random {
 
 class UniformRandom final : public Random {
  public:
-  UniformRandom(std::uint32_t seed, Real a, Real b) : Random(seed), m_low(a), m_width(b - a) {}
+  UniformRandom(std::uint32_t seed, Real a, Real b)
+      : Random(seed), m_low(a), m_high(b), m_width(b - a) {}
 
-  Real draw() override { return uniform() * m_width + m_low; }
+  /// Where b - a overflows, u b + (1 - u) a still lies between the ends.
+  Real draw() override {
+    const Real u = uniform();
+    return std::isfinite(m_width) ? u * m_width + m_low : u * m_high + (1 - u) * m_low;
+  }
 
  private:
   Real m_low;
+  Real m_high;
   Real m_width;
 };
 
