@@ -263,7 +263,7 @@ model_options: model_option | model_options ',' model_option;
 
 model_option
   : NAME '=' STRING  { model_opt_name = $3.name; }
-  | ORDER '=' expr   { REQUIRE(assign_count(model_opt_order, $3, "order")); }
+  | ORDER '=' expr   { REQUIRE(assign_order(model_opt_order, $3)); }
   | ENDOG '=' expr   { REQUIRE(assign_count(model_opt_nendog, $3, "count of endog variables")); }
   | STATE '=' expr   { REQUIRE(assign_count(model_opt_nstate, $3, "count of state variables")); }
   | PERT '=' expr    { REQUIRE(assign_count(model_opt_npert, $3, "count of pert variables")); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "expression/algebra.h"
@@ -128,6 +129,18 @@ std::optional<std::int64_t> integer_value(const NamedExpr& a, std::string_view w
     return static_cast<std::int64_t>(whole);
   refuse("The ", what, " must be from ", low, " to ", high, ", not ", exact_text(*value), '.');
   return std::nullopt;
+}
+
+bool assign_order(unsigned& target, const NamedExpr& a) {
+  const std::optional<Real> value = numeric_value(a);
+  if (!value) return false;
+  if (std::trunc(*value) == 0) {
+    target = 0;
+    return true;
+  }
+  const auto order = integer_value(a, "order", 1, std::numeric_limits<int>::max());
+  if (order) target = static_cast<unsigned>(*order);
+  return order.has_value();
 }
 
 }  // namespace zel

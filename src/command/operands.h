@@ -53,4 +53,8 @@ template <class Target>
   return count.has_value();
 }
 
+/// Stores the order that `a` gives: a whole number from 1 on, or 0 for none, which the statement
+/// then reads as it will (`model` refuses it, and `solve` keeps the model's order).
+[[nodiscard]] bool assign_order(unsigned& target, const NamedExpr& a);
+
 }  // namespace zel

@@ -87,6 +87,7 @@ void print_item(const NamedExpr& item) {
     case EX_MATRIX:
       print_array_variable(e);
       break;
+    case EX_KAI:  // a leaf, whose name is all there is to show of it
     case EX_IMPLICIT:
     case EX_IMPLICIT_DERIV:
       os << e;

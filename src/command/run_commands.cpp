@@ -1,10 +1,14 @@
 #include "command/run_commands.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -99,6 +103,50 @@ bool assign_start_value(Real value) {
   return true;
 }
 
+/// The number that a whole word of a start file writes, if it is a finite one.
+std::optional<Real> finite_number(const std::string& word) {
+  char* end = nullptr;
+  const Real x = std::strtod(word.c_str(), &end);
+  if (end != word.c_str() + word.size() || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+/// A word of a data file as a message shows it: its start, with bytes that would not print
+/// replaced.
+std::string shown_word(const std::string& word) {
+  constexpr std::size_t longest = 40;
+  std::string shown = word.substr(0, longest);
+  std::ranges::replace_if(
+      shown, [](char c) { return std::isprint(static_cast<unsigned char>(c)) == 0; }, '?');
+  return word.size() > longest ? shown + "..." : shown;
+}
+
+/// Every number of the file; none, after saying why, when a word is not a finite number or there is
+/// no number at all. The file is read whole before any point is tested, so a bad word anywhere
+/// tests nothing and moves no variable.
+std::optional<std::vector<Real>> read_start_file(std::istream& file, const std::string& file_name) {
+  std::vector<Real> values;
+  unsigned line_no = 0;
+  for (std::string line; std::getline(file, line);) {
+    ++line_no;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      const std::optional<Real> value = finite_number(word);
+      if (!value) {
+        fail("Line ", line_no, " of ", file_name, " holds \"", shown_word(word),
+             "\", which is not a finite number, so nothing was tested.");
+        return std::nullopt;
+      }
+      values.push_back(*value);
+    }
+  }
+  if (values.empty()) {
+    fail(file_name, " holds no start values, so nothing was tested.");
+    return std::nullopt;
+  }
+  return values;
+}
+
 bool read_start_values(const std::string& file_name) {
   if (!check_model()) return false;
   if (file_name.empty()) return fail("Test input filename not specified!");
@@ -109,16 +157,13 @@ bool read_start_values(const std::string& file_name) {
   if (ex_stack.empty())
     return refuse("No start variables are given for the values in ", file_name, '.');
   if (!check_start_variables()) return false;
-  for (Real value = 0; file >> value;)
-    if (!assign_start_value(value)) return false;
-  return true;
+  const std::optional<std::vector<Real>> values = read_start_file(file, file_name);
+  return values && std::ranges::all_of(*values, assign_start_value);
 }
 
 }  // namespace
 
-bool set_solve_order(const NamedExpr& order) {
-  return assign_count(solve_opt_order, order, "order");
-}
+bool set_solve_order(const NamedExpr& order) { return assign_order(solve_opt_order, order); }
 
 bool set_solve_euler(const NamedExpr& equation) {
   return assign_count(solve_opt_euler, equation, "number of the Euler equation");

@@ -32,21 +32,34 @@ class DefinitionGraph {
   /// The visited vertices, each after its inputs.
   const std::vector<unsigned>& finished() const { return m_finished; }
 
- private:
-  std::vector<unsigned> inputs(unsigned vertex) const {
-    const auto agent_vertex = static_cast<unsigned>(m_model.state1.size());
-    NodeSet read;
-    if (vertex != agent_vertex)
-      read = reachable_nodes(m_model.trans[vertex]);
-    else
-      for (const Equation& equation : m_model.euler) read.merge(reachable_nodes(equation.agent));
+  /// The first t+1 endogenous variable that the definition of `vertex` reads, if any.
+  const Expr* policy_read(unsigned vertex) const {
+    const NodeSet read = read_by(vertex);
+    const auto found = std::ranges::find_if(
+        m_model.endog1, [&](const Expr& symbol) { return read.contains(symbol.node()); });
+    return found != m_model.endog1.end() ? &*found : nullptr;
+  }
 
+ private:
+  unsigned agent_vertex() const { return static_cast<unsigned>(m_model.state1.size()); }
+
+  /// The nodes that the definition of `vertex` reaches.
+  NodeSet read_by(unsigned vertex) const {
+    if (vertex != agent_vertex()) return reachable_nodes(m_model.trans[vertex]);
+    NodeSet read;
+    for (const Equation& equation : m_model.euler) read.merge(reachable_nodes(equation.agent));
+    return read;
+  }
+
+  std::vector<unsigned> inputs(unsigned vertex) const {
+    const unsigned agent = agent_vertex();
+    const NodeSet read = read_by(vertex);
     const auto reads = [&](const Expr& symbol) { return read.contains(symbol.node()); };
     const bool reads_policy = std::ranges::any_of(m_model.endog1, reads);  // a function of them all
     std::vector<unsigned> result;
-    for (unsigned i = 0; i < agent_vertex; ++i)
+    for (unsigned i = 0; i < agent; ++i)
       if (reads_policy || reads(m_model.state1[i])) result.push_back(i);
-    if (reads(m_model.agent)) result.push_back(agent_vertex);
+    if (reads(m_model.agent)) result.push_back(agent);
     return result;
   }
 
@@ -55,13 +68,17 @@ class DefinitionGraph {
   std::vector<unsigned> m_finished;
 };
 
+/// A variable by its name, or by its structure if `clear` took its name.
+std::string text_of(const Expr& variable) {
+  std::ostringstream text;
+  text << variable;
+  return text.str();
+}
+
 /// An atom by its own name while it has one: what it shows is its formula, which may be just the
 /// variable that it is refused for.
 std::string atom_name(const Expr& atom) {
-  if (atom->name != nullptr) return atom->name;
-  std::ostringstream text;
-  text << atom;
-  return text.str();
+  return atom->name != nullptr ? atom->name : text_of(atom);
 }
 
 }  // namespace
@@ -71,9 +88,16 @@ std::string PerModel::circular_definition(const Expr& symbol) const {
   DefinitionGraph graph(*this);
   graph.visit_inputs(vertex);
   if (!graph.seen(vertex)) return "";
-  std::ostringstream text;
-  text << symbol;  // by its structure, if `clear` took its name
-  const std::string variable = text.str();
+  // A t+1 endogenous variable is a function of every t+1 state, so a transition that reads one
+  // closes a circle through itself: the rule that it breaks is the one to name, its own first.
+  std::vector<unsigned> suspects = graph.finished();
+  std::erase(suspects, state1.size());
+  if (vertex < state1.size()) suspects.insert(suspects.begin(), vertex);
+  for (const unsigned suspect : suspects)
+    if (const Expr* policy = graph.policy_read(suspect))
+      return "The transition of " + text_of(state1[suspect]) + " reads " + text_of(*policy) +
+             ", but a transition may not read a t+1 endogenous variable.";
+  const std::string variable = text_of(symbol);
   if (symbol == agent)
     return "An agent index cannot depend on the agent variable " + variable + ".";
   return "The transition of " + variable + " depends on " + variable +

@@ -32,6 +32,7 @@ const std::string vector = "v is a vector, but a scalar is needed.";
 const std::string empty = "operants not match.\nThe operand is empty, but a scalar is needed.";
 const std::string circle =
     "The transition of k1 depends on k1 itself, directly or through other t+1 variables.";
+const std::string policy_read = "but a transition may not read a t+1 endogenous variable.";
 
 // To guard against a new way of breaking the program, add its smallest trigger here.
 const std::vector<Refusal> refusals = {
@@ -129,12 +130,14 @@ const std::vector<Refusal> refusals = {
     {model + "test x start x = v;", vector},
 
     // Integers
-    {"model order = -1;", "The order must be from 0 to 2147483647, not -1."},
-    {"model order = nan;", "The order must be from 0 to 2147483647, not nan."},
+    {"model order = -1;", "The order must be from 1 to 2147483647, not -1."},
+    {"model order = nan;", "The order must be from 1 to 2147483647, not nan."},
+    {"model order = 0, endog = 1, state = 1;", "Order can not be zero."},
     {"model endog = 3e9;", "The count of endog variables must be from 0 to 2147483647, not 3e+09."},
     {"model state = 1e999;", "The count of state variables must be from 0 to 2147483647, not inf."},
     {"model pert = -2;", "The count of pert variables must be from 0 to 2147483647, not -2."},
-    {"solve order = -1;", "The order must be from 0 to 2147483647, not -1."},
+    {"solve order = -1;", "The order must be from 1 to 2147483647, not -1."},
+    {"solve order = 3e9;", "The order must be from 1 to 2147483647, not 3e+09."},
     {"solve euler = -1;", "The number of the Euler equation must be from 0 to 2147483647, not -1."},
     {"solve pass = 3;", "The pass must be from 0 to 2, not 3."},
     {"set pass -1;", "The pass must be from 0 to 2, not -1."},
@@ -223,11 +226,18 @@ const std::vector<Refusal> refusals = {
     {states + "trans k1 = sign(k1);", circle},
     {states + "trans z1 = 2*k1, k1 = exp(z1);", circle},
     {states + "q = 1 + k1; atom q; trans k1 = q;", circle},
-    {states + "endog (c, c1) = 0; trans k1 = c1;", circle},
-    {states + "endog (x, y); trans k1 = y;", circle},
+    {states + "endog (c, c1) = 0; trans k1 = c1;", "The transition of k1 reads c1, " + policy_read},
+    {states + "endog (x, y); trans k1 = y;", "The transition of k1 reads y, " + policy_read},
+    {states + "endog (c, c1) = 1; trans k1 = exp(z)*k^0.36 - c1;",
+     "The transition of k1 reads c1, " + policy_read},
+    {states + "endog (c, c1) = 0; f = 2*c1; trans k1 = z1, z1 = f;",
+     "The transition of z1 reads c1, " + policy_read},
     {states + "trans k1 = y, z1 = z; endog (x, y), (c, c1) = 0; var p = 0; pert p;"
               "euler x = 2, c = 0; solve;",
-     '~' + circle + "\nCheck model failed."},
+     "~The transition of k1 reads y, " + policy_read + "\nCheck model failed."},
+    {states + "trans k1 = z1, z1 = y; endog (x, y), (c, c1) = 0; var p = 0; pert p;"
+              "euler x = 2, c = 0; solve;",
+     "~The transition of z1 reads y, " + policy_read + "\nCheck model failed."},
 
     // Equations and their matrices
     {model + "euler x = 1, y = 1, x = y;", "More Euler equations than endogenous variables!"},

@@ -97,8 +97,9 @@ TEST_F(Declarations, ClearOfOneListOrName) {
               testing::MatchesRegex(".*  k1 = " + variable + "\n.*"));
   EXPECT_THAT(run("var c = 1, c1 = 1; model order = 1, state = 1, endog = 1; state (k, k1) = 1;"
                   "trans k1 = c1; endog (c, c1); euler c = 1; clear k1; solve;"),
-              testing::MatchesRegex("The transition of " + variable + " depends on " + variable +
-                                    " itself, directly or through other t[+]1 variables.\n"
+              testing::MatchesRegex("The transition of " + variable +
+                                    " reads c1, but a "
+                                    "transition may not read a t[+]1 endogenous variable.\n"
                                     "Check model failed.\n"));
 }
 

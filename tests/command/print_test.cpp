@@ -17,8 +17,11 @@ TEST_F(Print, Items) {
       {"set padding ''; print 'a', 1, 'b';", "a1b\n"},
       {"v = [1]; print v, 2;", "v = [ 1  ];\n, 2\n"},
   });
-  EXPECT_THAT(run("var (a, b, 0.3); print a, 2*a;"),
-              testing::MatchesRegex("a = [$]M0x[0-9a-f]+[$], 2 [*] a\n"));
+  // An indicator is a leaf: its name is all there is to show of it.
+  EXPECT_EQ(run("param p = 0.3; var (i, j, p); c = i; print i, i*i, c, 2*i, i*j;"),
+            "i = i, i, c = i, 2 * i, 0\n");
+  EXPECT_THAT(run("var (a, b, 0.3); c = a; clear a; print c;"),
+              testing::MatchesRegex("c = [$]M0x[0-9a-f]+[$]\n"));
 }
 
 // Below 2^53 a whole number is exact, and there it reads as itself, not as one of six digits.

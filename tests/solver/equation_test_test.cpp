@@ -90,6 +90,43 @@ TEST_F(EquationTest, TakesStartValuesInGroups) {
   for (const auto& [input, output] : cases) EXPECT_EQ(run_after(setup, input), output) << input;
 }
 
+TEST_F(EquationTest, AStartFileWithAWordThatIsNoFiniteNumberTestsNothing) {
+  const std::string setup = tiny + "solve; clear random; start x = 3;";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "bad holds no start values, so nothing was tested."},
+      {" \n\t\n", "bad holds no start values, so nothing was tested."},
+      {"nan 0",
+       R"(Line 1 of bad holds "nan", which is not a finite number, so nothing was tested.)"},
+      {"inf 0",
+       R"(Line 1 of bad holds "inf", which is not a finite number, so nothing was tested.)"},
+      {"1e400 0",
+       R"(Line 1 of bad holds "1e400", which is not a finite number, so nothing was tested.)"},
+      {"x 0", R"(Line 1 of bad holds "x", which is not a finite number, so nothing was tested.)"},
+      {"0.19 nan",
+       R"(Line 1 of bad holds "nan", which is not a finite number, so nothing was tested.)"},
+      // The points before the word are not tested either.
+      {"1 0\n\n2 0 3,",
+       R"(Line 3 of bad holds "3,", which is not a finite number, so nothing was tested.)"},
+      {"1 0\n2 1e-400x",
+       R"(Line 2 of bad holds "1e-400x", which is not a finite number, so nothing was tested.)"},
+      {"1 0 " + std::string(50, 'z') + "\x01",
+       "Line 1 of bad holds \"" + std::string(40, 'z') +
+           "...\", which is not a finite number, so nothing was tested."},
+      {"1\x01 0",
+       R"(Line 1 of bad holds "1?", which is not a finite number, so nothing was tested.)"},
+  };
+  for (const auto& [text, message] : cases) {
+    write_file("bad", text);
+    EXPECT_EQ(run_after(setup, R"(test y start x, sigma = "bad"; print x;)"), message + "\nx = 3\n")
+        << text;
+  }
+  // Numbers that the stream would take, and one too small to tell from 0.
+  write_file("good", "+1 0.0\n2e0 .0 5 1e-400");
+  EXPECT_EQ(run_after(setup, R"(test y start x, sigma = "good"; print x;)"),
+            "Testing equations...\nstart: 1 0\n6\nTesting equations...\nstart: 2 0\n16\n"
+            "Testing equations...\nstart: 5 0\n70\nx = 5\n");
+}
+
 TEST_F(EquationTest, AStartValueReachesAVariableThatBecameEndogenous) {
   EXPECT_THAT(results(R"(model name = "m", order = 1, endog = 1, pert = 1; var t = 0, y = 0, y1 = 0;
                          pert t; endog (y, y1); euler y = t; solve;)",

@@ -356,8 +356,8 @@ TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
 TEST_F(FailedSolve, ACircleThatALaterRoleClosesIsFoundBeforeTheRun) {
   EXPECT_EQ(run(R"(model order = 1, state = 1, endog = 1; var y = 0, y1 = 0; state (x, x1) = 0;
                    trans x1 = y1; endog (y, y1); euler y = x; solve;)"),
-            "The transition of x1 depends on x1 itself, directly or through other t+1 variables.\n"
-            "Check model failed.\n");
+            "The transition of x1 reads y1, but a transition may not read a t+1 endogenous "
+            "variable.\nCheck model failed.\n");
 }
 
 TEST_F(FailedSolve, WhatIsTooLargeIsRefusedWithItsSize) {
@@ -395,6 +395,9 @@ TEST_F(FailedSolve, AnotherOrderFailsTheCheckUntilItIsTakenBack) {
   EXPECT_EQ(run(tiny + "solve order = 3; load;"),
             "Invalid order: 3\nCheck model failed.\nInvalid order: 3\nCheck model failed.\n");
   run(tiny + "solve order = 3; solve order = 2;");
+  EXPECT_TRUE(exists("tiny.d"));
+  remove_file("tiny.d");
+  run(tiny + "solve order = 0;");  // no order given: the model's
   EXPECT_TRUE(exists("tiny.d"));
 }
 

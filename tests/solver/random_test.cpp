@@ -31,6 +31,13 @@ TEST_F(RandomNumbers, EachDistributionFollowsItsAlgorithm) {
     EXPECT_THAT(results("", statements), Near(wanted, 1e-14)) << statements;
 }
 
+TEST_F(RandomNumbers, UniformNumbersLieBetweenEndsWhoseDifferenceOverflows) {
+  Numbers row = results("", "genrand 3 uniform(-1e308, 1e308, 7);");
+  for (double& x : row) x /= 1e308;
+  // 2u - 1 for the numbers u of the seed 7 above
+  EXPECT_THAT(row, Near({-0.9894428653617955, -0.9488590699501475, -0.1504144666601005}, 1e-14));
+}
+
 TEST_F(RandomNumbers, GeneratorsWithoutSeedsDiffer) {
   const Numbers row = results("", "genrand 2 uniform(0, 1), uniform(0, 1);");
   ASSERT_EQ(row.size(), 4U);
@@ -45,10 +52,19 @@ TEST_F(RandomNumbers, TablesAndRefusals) {
       {"genrand 1 uniform(2, 1);", "In uniform distribution b = 1 is not greater than a = 2\n"},
       {"genrand 1 expon(0);", "In exponential distribution lambda = 0 is not greater than 0.\n"},
       {"genrand 1 velk(1.5, 1);", "In velk distribution lambda = 1.5 is not in interval [0,1].\n"},
-      {"genrand 1 normal(log(-1), 1);", "In normal distribution a parameter is not a number.\n"},
-      {"genrand 1 uniform(0, log(-1));", "In uniform distribution a parameter is not a number.\n"},
-      {"genrand 1 expon(log(-1));", "In exponential distribution a parameter is not a number.\n"},
-      {"genrand 1 velk(1, log(-1));", "In velk distribution a parameter is not a number.\n"},
+      // Every draw of these would be infinite or not a number.
+      {"genrand 1 normal(1/0, 1);", "In normal distribution mean = inf is not a finite number.\n"},
+      {"genrand 1 normal(0, 1e400);", "In normal distribution sd = inf is not a finite number.\n"},
+      {"genrand 1 uniform(-1/0, 0);", "In uniform distribution a = -inf is not a finite number.\n"},
+      {"genrand 1 uniform(0, log(-1));",
+       "In uniform distribution b = nan is not a finite number.\n"},
+      {"genrand 1 expon(1/0);",
+       "In exponential distribution lambda = inf is not a finite number.\n"},
+      {"genrand 1 velk(log(-1), 1);",
+       "In velk distribution lambda = nan is not a finite number.\n"},
+      {"genrand 1 velk(1, -1/0);", "In velk distribution sd = -inf is not a finite number.\n"},
+      {"set random_data normal(0, 1), uniform(0, 1/0);",
+       "In uniform distribution b = inf is not a finite number.\n"},
       {"genrand -1 expon(1);", "The number of rows must be from 0 to 2147483647, not -1.\n"},
       {"set censor 0.0005;",
        "The censoring bound must be at least 0.001, or 0 for none, not 0.0005.\n"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <optional>
 #include <utility>
 
@@ -51,12 +52,18 @@ class NormalRandom : public Random {
 
 class UniformRandom final : public Random {
  public:
-  UniformRandom(std::uint32_t seed, Real a, Real b) : Random(seed), m_low(a), m_width(b - a) {}
+  UniformRandom(std::uint32_t seed, Real a, Real b)
+      : Random(seed), m_low(a), m_high(b), m_width(b - a) {}
 
-  Real draw() override { return uniform() * m_width + m_low; }
+  /// Where b - a overflows, u b + (1 - u) a still lies between the ends.
+  Real draw() override {
+    const Real u = uniform();
+    return std::isfinite(m_width) ? u * m_width + m_low : u * m_high + (1 - u) * m_low;
+  }
 
  private:
   Real m_low;
+  Real m_high;
   Real m_width;
 };
 
@@ -90,11 +97,19 @@ class VelkRandom final : public NormalRandom {
   Real m_lambda;
 };
 
-template <class Generator, class... Parameters>
+struct Parameter {
+  const char* name;
+  Real value;
+};
+
+/// Appends the generator, unless a parameter is infinite or not a number: so would its draws be.
+template <class Generator, std::same_as<Parameter>... Parameters>
 bool add_generator(const char* distribution, std::uint32_t seed, Parameters... parameters) {
-  if ((std::isnan(parameters) || ...))
-    return refuse("In ", distribution, " distribution a parameter is not a number.");
-  random_stack.push_back(std::make_unique<Generator>(seed, parameters...));
+  for (const Parameter& parameter : {parameters...})
+    if (!std::isfinite(parameter.value))
+      return refuse("In ", distribution, " distribution ", parameter.name, " = ", parameter.value,
+                    " is not a finite number.");
+  random_stack.push_back(std::make_unique<Generator>(seed, parameters.value...));
   return true;
 }
 
@@ -105,24 +120,24 @@ Random::Random(std::uint32_t seed)
 
 bool add_normal_random(Real mean, Real sd, std::uint32_t seed) {
   if (sd <= 0) return refuse("Normal standard error d = ", sd, " < 0.");
-  return add_generator<NormalRandom>("normal", seed, mean, sd);
+  return add_generator<NormalRandom>("normal", seed, Parameter{"mean", mean}, Parameter{"sd", sd});
 }
 
 bool add_uniform_random(Real a, Real b, std::uint32_t seed) {
   if (a >= b) return refuse("In uniform distribution b = ", b, " is not greater than a = ", a);
-  return add_generator<UniformRandom>("uniform", seed, a, b);
+  return add_generator<UniformRandom>("uniform", seed, Parameter{"a", a}, Parameter{"b", b});
 }
 
 bool add_expon_random(Real lambda, std::uint32_t seed) {
   if (lambda <= 0)
     return refuse("In exponential distribution lambda = ", lambda, " is not greater than 0.");
-  return add_generator<ExponRandom>("exponential", seed, lambda);
+  return add_generator<ExponRandom>("exponential", seed, Parameter{"lambda", lambda});
 }
 
 bool add_velk_random(Real lambda, Real sd, std::uint32_t seed) {
   if (lambda < 0 || lambda > 1)
     return refuse("In velk distribution lambda = ", lambda, " is not in interval [0,1].");
-  return add_generator<VelkRandom>("velk", seed, lambda, sd);
+  return add_generator<VelkRandom>("velk", seed, Parameter{"lambda", lambda}, Parameter{"sd", sd});
 }
 
 bool set_censor(Real bound) {
