@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "expression/leaves.h"
 #include "solver/random/random_data.h"
@@ -25,6 +27,12 @@ const char* other_role(const std::string& name) {
   const std::optional<FileIdentity> file = file_identity(name);
   if (is_output_file(file)) return " is the output file";
   return role_in_run(file);
+}
+
+std::vector<Real> values_of(std::span<const Expr> variables) {
+  std::vector<Real> values(variables.size());
+  std::ranges::transform(variables, values.begin(), get_value);
+  return values;
 }
 
 }  // namespace
@@ -92,6 +100,8 @@ void PerModel::solve() {
     // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file.
     if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2)) return false;
     if (nPass != 1 && !check_pert_pass()) return false;
+    // Pass 1 keeps the endogenous variables' values as its expansion point, and pass 2 takes them.
+    if (nPass == 0 && nPertVars > 0 && !check_weighed_rows(values_of(endog))) return false;
     if (nPass != 2 && !compute_state_derivatives()) return false;
     if (nPass == 0) known_file = deriv_file;
     if (nPass == 1) return true;
