@@ -240,6 +240,10 @@ unsigned PerModel::find_belief_state(std::span<const Expr> dummies) const {
   return nDiscState() - digits;
 }
 
+void PerModel::set_next_belief(unsigned next_belief) const {
+  set_values(dummy1, beliefs[next_belief]);
+}
+
 Real PerModel::transition_probability(const Expr& matrix, unsigned belief, unsigned next) const {
   return beliefs_move() ? current_value((*matrix_of(matrix))(belief, next)) : 1;
 }

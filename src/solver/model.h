@@ -191,6 +191,8 @@ class PerModel {
   /// If not, says which row is not.
   [[nodiscard]] bool check_weighed_rows(std::span<const Real> policy) const;
   [[nodiscard]] unsigned find_belief_state(std::span<const Expr> dummies) const;
+  /// Gives the t+1 dummy variables the values of a belief state.
+  void set_next_belief(unsigned next_belief) const;
   Real transition_probability(const Expr& matrix, unsigned belief, unsigned next) const;
   void bind_belief_state(unsigned belief, std::span<const Expr> dummies,
                          SimpleVector<FakeInfo>& records) const;
@@ -235,8 +237,6 @@ class PerModel {
   // step.cpp
   [[nodiscard]] unsigned start_run(std::ostream& out);
   void compute_next_state() const;
-  /// Gives the t+1 dummy variables the values of a belief state.
-  void set_next_belief(unsigned next_belief) const;
   void step_into(unsigned next_belief) const;
   void shift_state() const;
 

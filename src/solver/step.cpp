@@ -40,13 +40,9 @@ void PerModel::compute_next_state() const {
   for (const unsigned i : step_order) state1[i]->set_value(current_value(trans[i]));
 }
 
-void PerModel::set_next_belief(unsigned next_belief) const {
-  for (std::size_t j = 0; j < dummy1.size(); ++j) dummy1[j]->set_value(beliefs[next_belief][j]);
-}
-
 /// Sets all variables of period t+1, each after those that it reads.
 void PerModel::step_into(unsigned next_belief) const {
-  set_next_belief(next_belief);
+  for (std::size_t j = 0; j < dummy1.size(); ++j) dummy1[j]->set_value(beliefs[next_belief][j]);
   compute_next_state();
   dmu.eval(x1, mu1, function_base(next_belief));
 }
