@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <iterator>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "expression/algebra.h"
 #include "expression/leaves.h"
 #include "function/array.h"
+#include "solver/bindings.h"
 #include "solver/model.h"
 #include "solver/nodes/implicit.h"
 #include "support/capacity.h"
@@ -89,23 +89,6 @@ void set_values(std::span<const Expr> variables, const BeliefPattern& values) {
   for (std::size_t j = 0; j < variables.size(); ++j) variables[j]->set_value(values[j]);
 }
 
-/// Puts back the values that some variables have now, however the scope ends.
-class KeptValues {
- public:
-  explicit KeptValues(std::vector<Expr> variables) : m_variables(std::move(variables)) {
-    std::ranges::transform(m_variables, std::back_inserter(m_values), get_value);
-  }
-  KeptValues(const KeptValues&) = delete;
-  KeptValues& operator=(const KeptValues&) = delete;
-  ~KeptValues() {
-    for (std::size_t i = 0; i < m_variables.size(); ++i) m_variables[i]->set_value(m_values[i]);
-  }
-
- private:
-  std::vector<Expr> m_variables;
-  std::vector<Real> m_values;
-};
-
 }  // namespace
 
 bool check_transition_matrix(const Expr& matrix_node, const std::string& name, bool in_statement) {
@@ -166,35 +149,42 @@ bool PerModel::check_matrices(std::span<const Equation> equations, const char* k
 
 /// A matrix is checked where it is given, but the values of its entries may have moved since, and
 /// pass 2 weighs each row where the dummy variables of period t stand for that row's belief state,
-/// those of t+1 for each next one in turn, and the agent variable for the equation's index. There
-/// the atoms follow them, the t+1 states stand for their transitions, the t+1 endogenous variables
-/// have the values of those of period t, and the random variables stand for their moments.
-bool PerModel::check_weighed_rows() const {
+/// those of t+1 for each next one in turn, and the agent variable for the equation's index, which
+/// may read those of t+1. There the atoms follow them, the endogenous variables of both periods
+/// have the values `policy` of the expansion point, the t+1 states stand for their transitions, an
+/// implicit function for its value at its own expansion point, and the random variables for their
+/// moments.
+bool PerModel::check_weighed_rows(std::span<const Real> policy) const {
   if (!beliefs_move()) return true;
 
   /// The variables as pass 2 sees them, for as long as the check lasts.
   class Weighing {
    public:
-    explicit Weighing(const PerModel& model) : m_model(model), m_kept(moved(model)) {
+    Weighing(const PerModel& model, std::span<const Real> policy)
+        : m_model(model), m_kept(moved(model)) {
       model.set_random_flags();
+      stage2_active = true;
       for (std::size_t i = 0; i < model.state1.size(); ++i)
         set_definition(model.state1[i], model.trans[i]);
-      for (std::size_t i = 0; i < model.endog1.size(); ++i)
-        model.endog1[i]->set_value(get_value(model.endog[i]));
+      for (std::size_t i = 0; i < model.endog.size(); ++i) {
+        model.endog[i]->set_value(policy[i]);
+        model.endog1[i]->set_value(policy[i]);
+      }
     }
     Weighing(const Weighing&) = delete;
     Weighing& operator=(const Weighing&) = delete;
     ~Weighing() {
       for (const Expr& symbol : m_model.state1) set_definition(symbol, Expr());
+      if (!m_model.agent.null()) set_definition(m_model.agent, Expr());
+      stage2_active = false;
       m_model.clear_random_flags();
     }
 
    private:
     static std::vector<Expr> moved(const PerModel& model) {
       std::vector<Expr> variables;
-      for (const auto* list : {&model.dummy, &model.dummy1, &model.endog1})
+      for (const auto* list : {&model.dummy, &model.dummy1, &model.endog, &model.endog1})
         variables.insert(variables.end(), list->begin(), list->end());
-      if (!model.agent.null()) variables.push_back(model.agent);
       return variables;
     }
 
@@ -202,7 +192,6 @@ bool PerModel::check_weighed_rows() const {
     KeptValues m_kept;
   };
 
-  const Real idle_agent = get_value(agent);
   const auto nstates = static_cast<unsigned>(count_belief_states());
   std::vector<BeliefPattern> patterns;
   for (unsigned belief = 1; belief <= nstates; ++belief)
@@ -212,13 +201,12 @@ bool PerModel::check_weighed_rows() const {
   const Equation* refused = nullptr;
   unsigned belief = 0;
   const auto find_refused_row = [&] {
-    const Weighing weighing(*this);
+    const Weighing weighing(*this, policy);
     for (const Equation& equation : euler) {
       const SimpleMatrix<Expr>& matrix = *matrix_of(equation.matrix);
+      bind_agent(equation);
       for (belief = 1; belief <= nstates; ++belief) {
         set_values(dummy, patterns[belief - 1]);
-        if (!agent.null())
-          agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
         for (unsigned next = 1; next <= nstates; ++next) {
           set_values(dummy1, patterns[next - 1]);
           row[next - 1] = current_value(matrix(belief, next));
@@ -250,6 +238,10 @@ unsigned PerModel::find_belief_state(std::span<const Expr> dummies) const {
     digits = 2 * digits + static_cast<unsigned>(variable->value);
   }
   return nDiscState() - digits;
+}
+
+void PerModel::set_next_belief(unsigned next_belief) const {
+  set_values(dummy1, beliefs[next_belief]);
 }
 
 Real PerModel::transition_probability(const Expr& matrix, unsigned belief, unsigned next) const {

@@ -1,6 +1,8 @@
 #include "solver/bindings.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "expression/leaves.h"
 #include "solver/nodes/held.h"
@@ -27,6 +29,14 @@ PerModel::PassBindings::~PassBindings() {
   m.clear_random_flags();
   m.mu = m.mu1 = m.transex = {};
   expect_derivatives = false;
+}
+
+KeptValues::KeptValues(std::vector<Expr> variables) : m_variables(std::move(variables)) {
+  std::ranges::transform(m_variables, std::back_inserter(m_values), get_value);
+}
+
+KeptValues::~KeptValues() {
+  for (std::size_t i = 0; i < m_variables.size(); ++i) m_variables[i]->set_value(m_values[i]);
 }
 
 void PerModel::set_arguments(std::span<const Expr> perturbations) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "solver/model.h"
 
 namespace zel {
@@ -16,6 +18,19 @@ class PerModel::PassBindings {
 
  private:
   PerModel& m_model;
+};
+
+/// Puts back the values that some variables have now, however the scope ends.
+class KeptValues {
+ public:
+  explicit KeptValues(std::vector<Expr> variables);
+  KeptValues(const KeptValues&) = delete;
+  KeptValues& operator=(const KeptValues&) = delete;
+  ~KeptValues();
+
+ private:
+  std::vector<Expr> m_variables;
+  std::vector<Real> m_values;
 };
 
 }  // namespace zel

@@ -1,6 +1,9 @@
 // How well the solution satisfies equations at one point: their means over draws of the next
 // period.
 
+#include <vector>
+
+#include "solver/bindings.h"
 #include "solver/model.h"
 #include "solver/random/random_data.h"
 #include "support/number_format.h"
@@ -14,6 +17,8 @@ void PerModel::test(unsigned limit, std::ostream& out) {
   if (belief == 0 || !check_matrices(eqtest, "Test") || !prepare_random_draws(randvars.size()))
     return;
 
+  // The agent variable stands for each equation's index only while the test lasts.
+  const KeptValues idle(agent.null() ? std::vector<Expr>() : std::vector{agent});
   SimpleVector<Real> means(eqtest.size());
   SimpleMatrix<Real> weights(count_next_beliefs(), static_cast<unsigned>(eqtest.size()));
   SimpleMatrix<Real> values(count_next_beliefs(), static_cast<unsigned>(eqtest.size()));
@@ -44,8 +49,11 @@ bool PerModel::add_test_draw(unsigned belief, Real idle_agent, SimpleMatrix<Real
   for (unsigned next = 1; next <= nnext; ++next) {
     for (unsigned k = 1; k <= totals.size(); ++k) {
       const Equation& equation = eqtest[k - 1];
-      if (!agent.null())
+      if (!agent.null()) {
+        // The index may read the t+1 dummy variables, and the next period the agent variable.
+        if (nStateVars > 0) set_next_belief(next);
         agent->set_value(equation.agent.null() ? idle_agent : current_value(equation.agent));
+      }
       // Only the agent can make the next period differ from one equation to another.
       if (nStateVars > 0 && (k == 1 || !agent.null())) step_into(next);
       const Real p = transition_probability(equation.matrix, belief, next);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "expression/leaves.h"
 #include "solver/random/random_data.h"
@@ -31,6 +33,12 @@ const char* other_role(const std::string& name) {
 const char* role_against_reading(const std::string& name) {
   if (const char* role = other_role(name)) return role;
   return leads_to_standard_output(name) ? " takes standard output" : nullptr;
+}
+
+std::vector<Real> values_of(std::span<const Expr> variables) {
+  std::vector<Real> values(variables.size());
+  std::ranges::transform(variables, values.begin(), get_value);
+  return values;
 }
 
 }  // namespace
@@ -101,6 +109,8 @@ void PerModel::solve() {
     if (nPass == 0 && nStateVars > 0 && nPertVars > 0) reads.push_back(derivative_file_name());
     if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2, std::move(reads))) return false;
     if (nPass != 1 && !check_pert_pass()) return false;
+    // Pass 1 keeps the endogenous variables' values as its expansion point, and pass 2 takes them.
+    if (nPass == 0 && nPertVars > 0 && !check_weighed_rows(values_of(endog))) return false;
     if (nPass != 2 && !compute_state_derivatives()) return false;
     if (nPass == 0) known_file = deriv_file;
     if (nPass == 1) return true;

@@ -191,8 +191,13 @@ class PerModel {
   void make_belief_states();
   [[nodiscard]] bool check_matrix_size(const Expr& matrix, const std::string& user) const;
   [[nodiscard]] bool check_matrices(std::span<const Equation> equations, const char* kind) const;
-  [[nodiscard]] bool check_weighed_rows() const;
+  /// Whether each row of the Euler equations' matrices is a probability distribution where pass 2
+  /// weighs by it, with `policy` for the values of the endogenous variables at the expansion point.
+  /// If not, says which row is not.
+  [[nodiscard]] bool check_weighed_rows(std::span<const Real> policy) const;
   [[nodiscard]] unsigned find_belief_state(std::span<const Expr> dummies) const;
+  /// Gives the t+1 dummy variables the values of a belief state.
+  void set_next_belief(unsigned next_belief) const;
   Real transition_probability(const Expr& matrix, unsigned belief, unsigned next) const;
   void bind_belief_state(unsigned belief, std::span<const Expr> dummies,
                          SimpleVector<FakeInfo>& records) const;

@@ -35,12 +35,11 @@ bool PerModel::compute_pert_derivatives() {
   return finish_pert_pass();
 }
 
-/// Whether the pass fits into memory, and each equation has the matrix and the agent that it needs,
-/// with probabilities in each row where the pass weighs by it.
+/// Whether the pass fits into memory, and each equation has the matrix and the agent that it needs.
+/// Its rows are checked once the values of the expansion point are known.
 bool PerModel::check_pert_pass() const {
   if (nPertVars == 0) return true;
-  if (!check_belief_capacity() || !check_matrices(euler, "Euler") || !check_weighed_rows())
-    return false;
+  if (!check_belief_capacity() || !check_matrices(euler, "Euler")) return false;
   // Only the first equations can have an agent index.
   const auto lacking = std::ranges::find(euler, Expr(), &Equation::agent);
   if (!agent.null() && lacking != euler.begin() && lacking != euler.end())
@@ -49,9 +48,10 @@ bool PerModel::check_pert_pass() const {
   return pert_unknowns(nOrder).check_size();
 }
 
-/// Shapes the store for pass 2 and fills in what is known, once `read_more`, if given, has read
-/// what else the caller needs. False if there is nothing to do, or no way to do it; then the
-/// solution is as it was.
+/// Shapes the store for pass 2 and fills in what is known, once each row that the pass weighs by
+/// is found to be a probability distribution at the point that pass 1 gives, and `read_more`, if
+/// given, has read what else the caller needs. False if there is nothing to do, or no way to do
+/// it; then the solution is as it was.
 bool PerModel::start_pert_pass(const std::function<bool()>& read_more) {
   if (nPertVars == 0) return fail("No perturbation variable, nothing to compute.");
   say("nPertVars: ", nPertVars, ", nStateVars: ", nStateVars, ", nTotalVars: ", nStateVars1);
@@ -60,6 +60,7 @@ bool PerModel::start_pert_pass(const std::function<bool()>& read_more) {
   DerivStore known(0, 0, nEndogVars);
   std::ranges::transform(endog, known.values().begin(), get_value);
   if (nStateVars > 0 && !load_known_derivatives(known)) return false;
+  if (!check_weighed_rows({known.values().data(), nEndogVars})) return false;
   if (read_more && !read_more()) return false;
 
   give_up_solution();

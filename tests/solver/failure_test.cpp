@@ -353,6 +353,87 @@ TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
       HasSubstr("Done with computing 2-order derivatives."));
 }
 
+/// The growth model with a dummy d that shifts the shock, without its matrix and Euler equation.
+const std::string shifted_growth = R"(
+  param alpha = 0.36, beta = 0.96, rho = 0.9;
+  param kss = (alpha*beta)^(1/(1 - alpha)), css = kss^alpha - kss;
+  model name = "m", order = 2, state = 2, endog = 1, pert = 1;
+  state (k, k1) = kss, (z, z1) = 0; endog (c, c1) = css;
+  var sigma = 0, e = [0, 1, 0]; pert sigma; random e; discrete (d, d1);
+  trans k1 = exp(z)*k^alpha - c, z1 = rho*z + sigma*(e + d);
+  set output_file precision 17;)";
+const std::string growth_euler = "c^(-2) = beta*alpha*exp(z1)*k1^(alpha - 1)*c1^(-2)";
+
+/// Pass 2 gives c and c1 the policy's value in pass 1's file, 0.36, whatever value c has now.
+TEST_F(FailedSolve, EveryRoadOfPassTwoChecksItsRowsAtThePolicyOfPassOne) {
+  write_file("h.d", "1 1 1  0.36 0.36 1");  // h(c) = c about 0.36
+  write_file("rows", "");
+  const std::string pass1 = "euler (" + growth_euler + R"(, P); start c = css; solve pass = 1;
+    start c = 0.2; set input_data deriv_data "m.d";)";
+  // Each matrix holds probabilities where c = 0.2, and none where c = 0.36.
+  const std::string given = "start c = 0.2; P = [c + 0.7, 0.3 - c; 0.5, 0.5];";
+  const std::string implicit = R"(start c = 0.2; load hd = "h.d"; implicit h var c deriv hd;
+    P = [h + 0.7, 0.3 - h; 0.5, 0.5];)";
+  run(shifted_growth + given + pass1);
+  const std::string written_by_pass1 = read_file("m.d");
+  const std::string negative = "matrix P in belief state 1: element (1,2) is negative!\n";
+  const std::string in_c = negative + "0.7 + c 0.3 - c \n0.5 0.5 \n\n\n";
+  const Case cases[] = {
+      {given + pass1 + "solve pass = 2;", in_c},
+      {given + pass1 + R"(solve euler = 1, deriv = "m.d";)", in_c},
+      {given + pass1 + R"(solve deriv = "m.d", input = "rows";)", in_c},
+      {implicit + pass1 + "solve pass = 2;", negative + "0.7 + h 0.3 - h \n0.5 0.5 \n\n\n"},
+  };
+  for (const auto& [input, message] : cases) {
+    EXPECT_THAT(run(shifted_growth + input), EndsWith(message)) << input;
+    EXPECT_EQ(read_file("m.d"), written_by_pass1) << input;
+  }
+
+  // Where c = 0.6 this matrix holds no probabilities, but pass 2 never weighs by it there.
+  const std::string valid = "P = [c + 0.5, 0.5 - c; 0.5, 0.5]; euler (" + growth_euler + ", P);";
+  run(shifted_growth + valid + "solve;");
+  const Numbers wanted = numbers_of("m.d");
+  ASSERT_EQ(wanted.size(), 3 + 3 + 2 + 2 * 3 + 2 * 6);
+  run(shifted_growth + valid +
+      R"(solve pass = 1; start c = 0.6; set input_data deriv_data "m.d"; solve pass = 2;)");
+  EXPECT_THAT(numbers_of("m.d"), Near(wanted, 0));
+}
+
+/// Pass 2 and a test weigh row 1 where the agent variable w stands for 1 + d1, which is 2 at the
+/// first next state and 1 at the second: by [P(1, 1) at w = 2, P(1, 2) at w = 1].
+TEST_F(FailedSolve, AnAgentIndexIsCheckedAtEachNextStateAfterTheDummiesThatItReads) {
+  const std::string model = shifted_growth + "agent w;";
+  const std::string sums_to_two =
+      "matrix P in belief state 1: row(1) not sum up to 1.\n-0.5 + w 1.5 - w \n0.5 0.5 \n\n\n";
+  EXPECT_EQ(run(model + "P = [w - 0.5, 1.5 - w; 0.5, 0.5]; euler (" + growth_euler +
+                ", P, 1 + d1); solve;"),
+            sums_to_two);
+  EXPECT_FALSE(exists("m.d"));
+
+  // Row 1 is checked where it is given at d1 = 1, and so w = 2. It sums to 0.5 where w = 1, but
+  // pass 2 weighs by [1, 0] whatever value d1 has now, as if the matrix were [1, 0; 0.5, 0.5].
+  run(model + "P = [1, 0; 0.5, 0.5]; euler (" + growth_euler + ", P); solve;");
+  const Numbers wanted = numbers_of("m.d");
+  remove_file("m.d");
+  run(model + "start d1 = 1; P = [w/2, 0; 0.5, 0.5]; euler (" + growth_euler +
+      ", P, 1 + d1); start d1 = 0; solve;");
+  EXPECT_THAT(numbers_of("m.d"), Near(wanted, 0));
+
+  write_file("coin", "1 -1");
+  const std::string solved = model + "P = [0.5, 0.5; 0.5, 0.5]; euler (" + growth_euler +
+                             ", P); solve; set random_data \"coin\"; start d = 1, d1 = 1;";
+  // Each item is checked where it is given, at d1 = 0 here and at d1 = 1 below.
+  expect_endings(solved, {{"start d1 = 0; T = [w - 0.5, 0.5; 0.5, 0.5]; test (w, T, 1 + d1);",
+                           "matrix T in belief state 1: row(1) not sum up to 1.\n-0.5 + w 0.5 \n"
+                           "0.5 0.5 \n\n\nThe test stops at draw 1 and writes no means.\n"}});
+  // After a test with an index the agent variable has its own value again, here 0, for the next
+  // check and the next item without an index.
+  EXPECT_THAT(results(solved,
+                      "T = [w/2, 0; 0.5, 0.5]; test (w*d1, T, 1 + d1);"
+                      "R = [1 - w, w; 0.5, 0.5]; test (w, T, 2), (w, R);"),
+              Near({2, 2, 0}, 0));
+}
+
 TEST_F(FailedSolve, ACircleThatALaterRoleClosesIsFoundBeforeTheRun) {
   EXPECT_EQ(run(R"(model order = 1, state = 1, endog = 1; var y = 0, y1 = 0; state (x, x1) = 0;
                    trans x1 = y1; endog (y, y1); euler y = x; solve;)"),
