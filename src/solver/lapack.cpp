@@ -148,6 +148,23 @@ LUSolve solve_unscaled(Matrix& A, Matrix& B) {
   return result;
 }
 
+/// Multiplies row i and column j of the pair (A, B) by the powers of 2 nearest to `rows[i]` and
+/// `columns[j]`, which changes no digit, and returns the exponents e of the columns: variable j of
+/// the new pair is 2^-e_j times that of the old.
+SimpleVector<int> scale_pair(Matrix& A, Matrix& B, const SimpleVector<Real>& rows,
+                             const SimpleVector<Real>& columns) {
+  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
+  SimpleVector<int> units(A.cols());
+  for (unsigned j = 1; j <= A.cols(); ++j) {
+    units[j] = exponent(columns[j]);
+    for (unsigned i = 1; i <= A.rows(); ++i) {
+      A(i, j) = std::ldexp(A(i, j), exponent(rows[i]) + units[j]);
+      B(i, j) = std::ldexp(B(i, j), exponent(rows[i]) + units[j]);
+    }
+  }
+  return units;
+}
+
 /// Multiplies the rows and the columns of the pair (A, B) by the powers of 2 nearest to DGGBAL's
 /// balancing factors, which make the sizes of all entries as near to each other as such factors
 /// can. Neither the eigenvalues nor any digit change. Returns the exponents e of the columns:
@@ -171,16 +188,28 @@ SimpleVector<int> balance(Matrix& A, Matrix& B) {
                 work.data(), &info);
   KESTRUM_ASSERT(info == 0);
 
-  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
-  SimpleVector<int> units(A.cols());
-  for (unsigned j = 1; j <= A.cols(); ++j) {
-    units[j] = exponent(columns[j]);
-    for (unsigned i = 1; i <= A.rows(); ++i) {
-      A(i, j) = std::ldexp(A(i, j), exponent(rows[i]) + units[j]);
-      B(i, j) = std::ldexp(B(i, j), exponent(rows[i]) + units[j]);
-    }
+  return scale_pair(A, B, rows, columns);
+}
+
+/// Multiplies the rows and then the columns of the pair (A, B) by the powers of 2 nearest to the
+/// factors that bring the largest entry of each to about 1, and returns the exponents of the
+/// columns as `balance` does. This evens out only the units of the variables and the equations.
+SimpleVector<int> scale_to_largest(Matrix& A, Matrix& B) {
+  const unsigned n = A.cols();
+  const auto largest = [&](unsigned i, unsigned j, Real factor) {
+    return factor * std::max(std::abs(A(i, j)), std::abs(B(i, j)));
+  };
+  SimpleVector<Real> rows(n);
+  SimpleVector<Real> columns(n);
+  for (unsigned i = 1; i <= n; ++i) {
+    for (unsigned j = 1; j <= n; ++j) rows[i] = std::max(rows[i], largest(i, j, 1));
+    rows[i] = rows[i] > 0 ? 1 / rows[i] : 1;
   }
-  return units;
+  for (unsigned j = 1; j <= n; ++j) {
+    for (unsigned i = 1; i <= n; ++i) columns[j] = std::max(columns[j], largest(i, j, rows[i]));
+    columns[j] = columns[j] > 0 ? 1 / columns[j] : 1;
+  }
+  return scale_pair(A, B, rows, columns);
 }
 
 /// The first `count` of n + `count` points 1/8 apart that are 1/16 or more from every eigenvalue.
@@ -374,7 +403,7 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
 
 /// The estimated error of a balanced first order above which the pair is also decomposed as it
 /// stands. Below it the balanced solution has lost no more than about 4 of its digits.
-constexpr Real try_as_written_above = 1e-12;
+constexpr Real try_unbalanced_above = 1e-12;
 
 std::string counted(unsigned count, const char* noun) {
   return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
@@ -434,10 +463,11 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   }
   if (first.broke_down())
     return "the Schur decomposition broke down. DGGES info = " + std::to_string(first.info);
-  if (!first.policy.singular() && first.error > try_as_written_above) {
-    FirstOrder written(nTotal, P);
-    decompose(A, B, SimpleVector<int>(nTotal), written);
-    if (!written.broke_down() && written.error < first.error) first = std::move(written);
+  if (!first.policy.singular() && first.error > try_unbalanced_above) {
+    FirstOrder scaled(nTotal, P);
+    const SimpleVector<int> units = scale_to_largest(A, B);
+    decompose(A, B, units, scaled);
+    if (!scaled.broke_down() && scaled.error < first.error) first = std::move(scaled);
   }
 
   const Schur& schur = first.schur;

@@ -94,5 +94,23 @@ TEST_F(FirstOrder, OfANearlySingularPairIsAsGoodAsThePairAllowsAndWarnedOfWhereI
     }
 }
 
+TEST_F(FirstOrder, OfANearlySingularPairInOtherUnitsKeepsItsDigits) {
+  // The same model, with u2 in units 1e-9 and the equations times 1e-6 and 1e7.
+  const std::string model =
+      replaced(replaced(replaced(nearly_repeated("1e-7", 1, "solve pass = 1;"), "(u2, u2n) = 0;",
+                                 "(v2, v2n) = 0; u2 = v2/1e9; u2n = v2n/1e9;"),
+                        "euler u1 - 0.5*u1n - x = 0", "euler 1e-6*(u1 - 0.5*u1n - x) = 0"),
+               "u1 - 0.5*u1n - x + 1e-7*(u2 - 0.8*u2n - x) = 0",
+               "1e7*(u1 - 0.5*u1n - x + 1e-7*(u2 - 0.8*u2n - x)) = 0");
+  const std::string output = run(model);
+  const Numbers g_x = closed_form();
+  const Numbers file = numbers_of("lin.d");
+  ASSERT_EQ(file.size(), 8U) << output;
+  // Each as near as the pair in the model's own units allows, 10 eps / d.
+  EXPECT_NEAR(file[6] / g_x[0], 1, 2.2e-8) << model;
+  EXPECT_NEAR(file[7] / (1e9 * g_x[1]), 1, 2.2e-8) << model;
+  EXPECT_EQ(warned_error(output), 0) << output;
+}
+
 }  // namespace
 }  // namespace zel
