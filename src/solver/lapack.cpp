@@ -454,7 +454,7 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   KESTRUM_ASSERT(B.rows() == nTotal && B.cols() == nTotal);
   say("Begin Schur decomposition...");
   // Balanced, a pair in any units solves as well as in its own. Where that costs digits, as when
-  // two equations nearly repeat each other, the pair as it stands may keep them.
+  // two equations nearly repeat each other, the pair scaled only to its units may keep them.
   FirstOrder first(nTotal, P);
   {
     Matrix balanced_A = A;
