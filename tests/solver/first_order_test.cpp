@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
-#include <regex>
 
 #include "solver/fixture.h"
 
@@ -38,14 +38,20 @@ Numbers closed_form() {
 
 /// The estimated error that the warning of the first order gives, or 0 where there is none.
 double warned_error(const std::string& output) {
-  static const std::regex warning(
-      "\nWarning: the first-order policy of pass 1 at order 1 may have lost ([0-9]+) of its 16 "
-      "digits: its estimated error is about ([^ ]+) of its scale\\.\n");
-  std::smatch match;
-  if (!std::regex_search(output, match, warning)) return 0;
-  const double error = std::stod(match[2]);
-  const double digits = std::clamp(std::round(std::log10(error / 2.2e-16)), 0.0, 16.0);
-  EXPECT_EQ(std::stoi(match[1]), digits) << match[0];
+  const std::string start = "\nWarning: the first-order policy of pass 1 at order 1 may have lost ";
+  const std::size_t at = output.find(start);
+  if (at == std::string::npos) return 0;
+  const std::string line = output.substr(at + 1, output.find('\n', at + 1) - at - 1);
+  int lost = 0;
+  double error = 0;
+  char last[16] = "";
+  EXPECT_EQ(std::sscanf(line.c_str() + start.size() - 1,
+                        "%d of its 16 digits: its estimated error is about %lf of its %15s", &lost,
+                        &error, last),
+            3)
+      << line;
+  EXPECT_STREQ(last, "scale.") << line;
+  EXPECT_EQ(lost, std::clamp(std::round(std::log10(error / 2.2e-16)), 0.0, 16.0)) << line;
   return error;
 }
 
