@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <iomanip>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -146,6 +148,23 @@ LUSolve solve_unscaled(Matrix& A, Matrix& B) {
   return result;
 }
 
+/// Multiplies row i and column j of the pair (A, B) by the powers of 2 nearest to `rows[i]` and
+/// `columns[j]`, which changes no digit, and returns the exponents e of the columns: variable j of
+/// the new pair is 2^-e_j times that of the old.
+SimpleVector<int> scale_pair(Matrix& A, Matrix& B, const SimpleVector<Real>& rows,
+                             const SimpleVector<Real>& columns) {
+  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
+  SimpleVector<int> units(A.cols());
+  for (unsigned j = 1; j <= A.cols(); ++j) {
+    units[j] = exponent(columns[j]);
+    for (unsigned i = 1; i <= A.rows(); ++i) {
+      A(i, j) = std::ldexp(A(i, j), exponent(rows[i]) + units[j]);
+      B(i, j) = std::ldexp(B(i, j), exponent(rows[i]) + units[j]);
+    }
+  }
+  return units;
+}
+
 /// Multiplies the rows and the columns of the pair (A, B) by the powers of 2 nearest to DGGBAL's
 /// balancing factors, which make the sizes of all entries as near to each other as such factors
 /// can. Neither the eigenvalues nor any digit change. Returns the exponents e of the columns:
@@ -169,16 +188,28 @@ SimpleVector<int> balance(Matrix& A, Matrix& B) {
                 work.data(), &info);
   KESTRUM_ASSERT(info == 0);
 
-  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
-  SimpleVector<int> units(A.cols());
-  for (unsigned j = 1; j <= A.cols(); ++j) {
-    units[j] = exponent(columns[j]);
-    for (unsigned i = 1; i <= A.rows(); ++i) {
-      A(i, j) = std::ldexp(A(i, j), exponent(rows[i]) + units[j]);
-      B(i, j) = std::ldexp(B(i, j), exponent(rows[i]) + units[j]);
-    }
+  return scale_pair(A, B, rows, columns);
+}
+
+/// Multiplies the rows and then the columns of the pair (A, B) by the powers of 2 nearest to the
+/// factors that bring the largest entry of each to about 1, and returns the exponents of the
+/// columns as `balance` does. This evens out only the units of the variables and the equations.
+SimpleVector<int> scale_to_largest(Matrix& A, Matrix& B) {
+  const unsigned n = A.cols();
+  const auto largest = [&](unsigned i, unsigned j, Real factor) {
+    return factor * std::max(std::abs(A(i, j)), std::abs(B(i, j)));
+  };
+  SimpleVector<Real> rows(n);
+  SimpleVector<Real> columns(n);
+  for (unsigned i = 1; i <= n; ++i) {
+    for (unsigned j = 1; j <= n; ++j) rows[i] = std::max(rows[i], largest(i, j, 1));
+    rows[i] = rows[i] > 0 ? 1 / rows[i] : 1;
   }
-  return units;
+  for (unsigned j = 1; j <= n; ++j) {
+    for (unsigned i = 1; i <= n; ++i) columns[j] = std::max(columns[j], largest(i, j, rows[i]));
+    columns[j] = columns[j] > 0 ? 1 / columns[j] : 1;
+  }
+  return scale_pair(A, B, rows, columns);
 }
 
 /// The first `count` of n + `count` points 1/8 apart that are 1/16 or more from every eigenvalue.
@@ -227,6 +258,153 @@ LUSolve solve_for_policy(const Matrix& Z, Matrix& P) {
   return solve_unscaled(E, P);
 }
 
+/// The rows n + 1, ... of Q^T M' times the columns 1 to n of Z, where each entry of M' is that of M
+/// moved by eps of itself up or down, by a sign that `signs` draws: the block of the decomposition
+/// (Q^T A Z, Q^T B Z) that is 0 where it is exact, and a sample of what the rounding of the pair's
+/// own entries adds. Its sums are taken in a wider type, since they cancel to that rounding.
+Matrix lower_left_block(const Matrix& M, const Schur& schur, unsigned n, std::minstd_rand& signs) {
+  using Wide = long double;
+  constexpr Wide eps = std::numeric_limits<Real>::epsilon();
+  const unsigned size = M.cols();
+  SimpleMatrix<Wide> MZ(size, n);
+  for (unsigned l = 1; l <= size; ++l)
+    for (unsigned k = 1; k <= size; ++k) {
+      const Wide entry = M(k, l) * (1 + ((signs() & 0x10000) != 0 ? eps : -eps));
+      for (unsigned j = 1; j <= n; ++j) MZ(k, j) += entry * schur.Z(l, j);
+    }
+  Matrix block(size - n, n);
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= size - n; ++i) {
+      Wide sum = 0;
+      for (unsigned k = 1; k <= size; ++k) sum += schur.Q(k, n + i) * MZ(k, j);
+      block(i, j) = static_cast<Real>(sum);
+    }
+  return block;
+}
+
+/// How far the policy P = Z21 Z11^-1 of the decomposition (S, T) = (Q^T A Z, Q^T B Z) lies from
+/// that of the pair (A, B) itself, to first order in what the decomposition rounded.
+///
+/// The pair's leading deflating subspace is the span of Z1 + Z2 X, where X and a Y solve
+/// S22 X - Y S11 = -Q2^T A Z1 and T22 X - Y T11 = -Q2^T B Z1, and so its policy is
+/// (Z21 + Z22 X) (Z11 + Z12 X)^-1 = P + (Z22 - P Z12) X Z11^-1. The right-hand sides are what the
+/// decomposition left over, found in the same precision: so this estimates the error to within a
+/// small factor, where a bound from the separation of the two blocks alone would assume the worst.
+/// Empty where the blocks share an eigenvalue.
+Matrix policy_correction(const Matrix& A, const Matrix& B, const Matrix& S, const Matrix& T,
+                         const Schur& schur, const Matrix& P) {
+  const unsigned m = P.rows();
+  const unsigned n = P.cols();
+  std::minstd_rand signs;  // the same in every run
+  Matrix X = lower_left_block(A, schur, n, signs);
+  Matrix Y = lower_left_block(B, schur, n, signs);
+  std::ranges::transform(X, X.begin(), std::negate());
+  std::ranges::transform(Y, Y.begin(), std::negate());
+  const auto rows = static_cast<lapack_int>(m);
+  const auto cols = static_cast<lapack_int>(n);
+  const auto size = static_cast<lapack_int>(S.cols());
+  const lapack_int ijob = 0;
+  const lapack_int lwork = 1;
+  Real dif = 0;
+  Real scale = 1;
+  Real work = 0;
+  std::vector<lapack_int> iwork(S.cols() + 6);
+  lapack_int info = 0;
+  LAPACK_dtgsyl("N", &ijob, &rows, &cols, &S(n + 1, n + 1), &size, &S(1, 1), &size, X.data(), &rows,
+                &T(n + 1, n + 1), &size, &T(1, 1), &size, Y.data(), &rows, &dif, &scale, &work,
+                &lwork, iwork.data(), &info);
+  KESTRUM_ASSERT(info >= 0);
+  if (info > 0 || !(scale > 0)) return {};
+
+  // X Z11^-1 is V^T, where Z11^T V = X^T.
+  Matrix Z11(n, n);
+  Matrix V(n, m);
+  for (unsigned j = 1; j <= n; ++j) {
+    for (unsigned i = 1; i <= n; ++i) Z11(i, j) = schur.Z(j, i);
+    for (unsigned i = 1; i <= m; ++i) V(j, i) = X(i, j) / scale;
+  }
+  if (solve_unscaled(Z11, V).singular()) return {};
+  Matrix correction(m, n);
+  for (unsigned k = 1; k <= m; ++k)
+    for (unsigned i = 1; i <= m; ++i) {
+      Real g = schur.Z(n + i, n + k);  // (Z22 - P Z12)(i, k)
+      for (unsigned l = 1; l <= n; ++l) g -= P(i, l) * schur.Z(l, n + k);
+      for (unsigned j = 1; j <= n; ++j) correction(i, j) += g * V(j, k);
+    }
+  return correction;
+}
+
+/// One solution of the first order: the decomposition of the pair in the units that it is given
+/// in, and the policy of its leading vectors in the model's own units.
+struct FirstOrder {
+  FirstOrder(unsigned n, const Matrix& shape) : schur(n), P(shape.rows(), shape.cols()) {}
+
+  Schur schur;
+  lapack_int info = 0;  ///< DGGES's status
+  LUSolve policy;       ///< the solve of Z22
+  Matrix P;
+  /// The estimated error of P relative to its largest entry.
+  Real error = std::numeric_limits<Real>::infinity();
+
+  /// Whether DGGES failed, other than by finding the count of stable eigenvalues changed when it
+  /// reordered them.
+  bool broke_down() const {
+    return info != 0 && info != static_cast<lapack_int>(P.rows() + P.cols()) + 2;
+  }
+};
+
+/// The decomposition of the pair (A, B), whose variable j is 2^-e_j times that of the model, and
+/// the policy and its estimated error from it.
+///
+/// Besides the error of the decomposition, the solve of Z22 and the rounding of Z cost entry (i, j)
+/// of P about eps (1 + |row i of P|^2)^1/2 (1 + |column j of P|^2)^1/2: those are the norms of
+/// row i of Z22^-T and of column j of Z11^-1, since the rows of [-P I] and the columns of [I; P]
+/// are theirs times orthonormal ones. Entry (i, j) of the policy in the model's units is
+/// 2^(e_i - e_j) times that in these, and so is its error.
+void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
+               FirstOrder& result) {
+  const unsigned n = result.P.cols();
+  const unsigned m = result.P.rows();
+  Matrix S = A;
+  Matrix T = B;
+  result.info = Lapack_gen_schur(S, T, result.schur);
+  if (result.broke_down()) return;
+  result.policy = solve_for_policy(result.schur.Z, result.P);
+  if (result.policy.singular()) return;
+  const Matrix correction = policy_correction(A, B, S, T, result.schur, result.P);
+  if (correction.rows() != m) return;
+
+  constexpr Real eps = std::numeric_limits<Real>::epsilon();
+  SimpleVector<Real> row_norms(m);
+  SimpleVector<Real> column_norms(n);
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= m; ++i) {
+      row_norms[i] += result.P(i, j) * result.P(i, j);
+      column_norms[j] += result.P(i, j) * result.P(i, j);
+    }
+  Real scale = 0;
+  Real worst = 0;
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= m; ++i) {
+      const int exponent = units[n + i] - units[j];
+      const Real rounding = eps * std::sqrt((1 + row_norms[i]) * (1 + column_norms[j]));
+      worst = std::max(worst, std::ldexp(std::abs(correction(i, j)) + rounding, exponent));
+      result.P(i, j) = std::ldexp(result.P(i, j), exponent);
+      scale = std::max(scale, std::abs(result.P(i, j)));
+    }
+  // A policy that is 0 throughout has no scale of its own: its error is measured against the units
+  // in which the decomposition is exact.
+  if (scale == 0)
+    for (unsigned j = 1; j <= n; ++j)
+      for (unsigned i = 1; i <= m; ++i)
+        scale = std::max(scale, std::ldexp(1.0, units[n + i] - units[j]));
+  result.error = worst / scale;
+}
+
+/// The estimated error of a balanced first order above which the pair is also decomposed as it
+/// stands. Below it the balanced solution has lost no more than about 4 of its digits.
+constexpr Real try_unbalanced_above = 1e-12;
+
 std::string counted(unsigned count, const char* noun) {
   return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
 }
@@ -260,27 +438,47 @@ void warn_if_ill_conditioned(const LUSolve& solve, const char* what, int pass, u
       ", and the solution may have lost as many digits as it has.");
 }
 
+void warn_of_lost_digits(Real error, const char* what, int pass, unsigned order) {
+  if (error <= 1e-8) return;
+  const Real digits = std::log10(error / 2.2e-16);
+  const long lost = digits >= 16 || std::isnan(digits) ? 16 : digits <= 0 ? 0 : std::lround(digits);
+  std::ostringstream estimate;
+  estimate << std::setprecision(2) << error;
+  say("Warning: ", what, " of pass ", pass, " at order ", order, " may have lost ", lost,
+      " of its 16 digits: its estimated error is about ", estimate.str(), " of its scale.");
+}
+
 std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   const unsigned nTotal = P.rows() + P.cols();
   KESTRUM_ASSERT(A.rows() == nTotal && A.cols() == nTotal);
   KESTRUM_ASSERT(B.rows() == nTotal && B.cols() == nTotal);
-  const SimpleVector<int> units = balance(A, B);
-  const Matrix pencil_A = A;  // the decomposition overwrites the pair
-  const Matrix pencil_B = B;
-
   say("Begin Schur decomposition...");
-  Schur schur(nTotal);
-  const lapack_int info = Lapack_gen_schur(A, B, schur);
-  if (info == static_cast<lapack_int>(nTotal) + 2)
-    say("Warning: rounding moved an eigenvalue across the unit circle. DGGES info = ", info);
-  else if (info != 0)
-    return "the Schur decomposition broke down. DGGES info = " + std::to_string(info);
+  // Balanced, a pair in any units solves as well as in its own. Where that costs digits, as when
+  // two equations nearly repeat each other, the pair scaled only to its units may keep them.
+  FirstOrder first(nTotal, P);
+  {
+    Matrix balanced_A = A;
+    Matrix balanced_B = B;
+    decompose(balanced_A, balanced_B, balance(balanced_A, balanced_B), first);
+  }
+  if (first.broke_down())
+    return "the Schur decomposition broke down. DGGES info = " + std::to_string(first.info);
+  if (!first.policy.singular() && first.error > try_unbalanced_above) {
+    FirstOrder scaled(nTotal, P);
+    const SimpleVector<int> units = scale_to_largest(A, B);
+    decompose(A, B, units, scaled);
+    if (!scaled.broke_down() && scaled.error < first.error) first = std::move(scaled);
+  }
+
+  const Schur& schur = first.schur;
+  if (first.info != 0)
+    say("Warning: rounding moved an eigenvalue across the unit circle. DGGES info = ", first.info);
   say(" Vector alphaR = [ ", schur.alphaR, " ]");
   say(" Vector alphaI = [ ", schur.alphaI, " ]");
   say(" Vector   beta = [ ", schur.beta, " ]");
   say(" # <1 eigenvalus = ", schur.nstable);
   // The eigenvalues of a singular pair mean nothing, and nor does their count.
-  const bool singular = is_singular_pencil(pencil_A, pencil_B, schur);
+  const bool singular = is_singular_pencil(A, B, schur);
   const auto nstable = static_cast<unsigned>(schur.nstable);
   if (!singular && nstable != P.cols())
     say("Warning: ", counted(nstable, "eigenvalue"), " inside the unit circle, but ",
@@ -290,15 +488,11 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   say("... End Schur decomposition");
 
   if (singular) return "the linearised equations are singular.";
-  const LUSolve policy = solve_for_policy(schur.Z, P);
-  if (policy.singular())
+  if (first.policy.singular())
     return "the system for the policy is singular. Lapack_LU_solve failed.  errno = " +
-           std::to_string(policy.info);
-  warn_if_ill_conditioned(policy, "the system for the policy", 1, 1);
-  // y = P x in the balanced variables, 2^-e y = P 2^-e x, gives the policy in the model's own.
-  for (unsigned j = 1; j <= P.cols(); ++j)
-    for (unsigned i = 1; i <= P.rows(); ++i)
-      P(i, j) = std::ldexp(P(i, j), units[P.cols() + i] - units[j]);
+           std::to_string(first.policy.info);
+  warn_of_lost_digits(first.error, "the first-order policy", 1, 1);
+  P = std::move(first.P);
   return "";
 }
 

@@ -1,0 +1,122 @@
+// The first-order policy of a nearly singular pair: as accurate as the pair itself allows, with a
+// warning wherever its estimated error may pass 1e-8 of its scale.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "solver/fixture.h"
+
+namespace zel {
+namespace {
+
+using FirstOrder = SolverTest;
+
+/// The second equation is the first plus d (u2 - 0.8 u2n - x), so for every d other than 0 the
+/// policy is that of the first equation and of u2 = 0.8 u2n + x.
+std::string nearly_repeated(const std::string& d, int order, const std::string& solve) {
+  return R"(model name = "lin", order = )" + std::to_string(order) +
+         R"(, state = 1, endog = 2, pert = 1;
+    var sigma = 0, e = [0, 1];
+    state (x, xn) = 0; endog (u1, u1n) = 0, (u2, u2n) = 0; pert sigma; random e;
+    trans xn = 0.5*x + 0.1*u1 + 0.05*u2 + sigma*e;
+    euler u1 - 0.5*u1n - x = 0,
+          u1 - 0.5*u1n - x + )" +
+         d + R"(*(u2 - 0.8*u2n - x) = 0;
+    set output_file precision 17; )" +
+         solve;
+}
+
+/// With u1 = a x, u2 = b x and xn = h x: a = 1 + 0.5 a h, b = 1 + 0.8 b h, h = 0.5 + 0.1 a + 0.05
+/// b.
+Numbers closed_form() {
+  double h = 0.5;
+  for (int step = 0; step < 200; ++step) h = 0.5 + 0.1 / (1 - 0.5 * h) + 0.05 / (1 - 0.8 * h);
+  return {1 / (1 - 0.5 * h), 1 / (1 - 0.8 * h)};
+}
+
+/// The estimated error that the warning of the first order gives, or 0 where there is none.
+double warned_error(const std::string& output) {
+  const std::string start = "\nWarning: the first-order policy of pass 1 at order 1 may have lost ";
+  const std::size_t at = output.find(start);
+  if (at == std::string::npos) return 0;
+  const std::string line = output.substr(at + 1, output.find('\n', at + 1) - at - 1);
+  int lost = 0;
+  double error = 0;
+  char last[16] = "";
+  EXPECT_EQ(std::sscanf(line.c_str() + start.size() - 1,
+                        "%d of its 16 digits: its estimated error is about %lf of its %15s", &lost,
+                        &error, last),
+            3)
+      << line;
+  EXPECT_STREQ(last, "scale.") << line;
+  EXPECT_EQ(lost, std::clamp(std::round(std::log10(error / 2.2e-16)), 0.0, 16.0)) << line;
+  return error;
+}
+
+TEST_F(FirstOrder, OfANearlySingularPairIsAsGoodAsThePairAllowsAndWarnedOfWhereItMayNotBe) {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  const Numbers g_x = closed_form();
+  ASSERT_THAT(g_x, Near({1.6809693652280658, 2.8422677069568460}, 1e-15));
+  enum Warned { no, yes, either };
+  const struct {
+    const char* d;
+    Warned warned;
+  } cases[] = {{"1e-4", no},  {"1e-6", no},   {"1e-7", no},   {"1e-8", either},
+               {"1e-9", yes}, {"1e-10", yes}, {"1e-11", yes}, {"1e-12", yes}};
+  for (const auto& [d, warned] : cases)
+    for (const int order : {1, 3}) {
+      const std::string model =
+          nearly_repeated(d, order, order == 1 ? "solve pass = 1;" : "solve;");
+      const std::string output = run(model);
+      const Numbers file = numbers_of("lin.d");
+      ASSERT_GE(file.size(), 3 + file[1] + 4) << output;
+      // The point, the values and then the derivatives by x, before those by sigma.
+      const auto at = static_cast<std::size_t>(3 + file[1] + 2);
+      // What rounding the pair's own entries costs: about eps / d.
+      const double allowed = 10 * eps / std::stod(d);
+      const double error =
+          std::max(std::abs(file[at] - g_x[0]), std::abs(file[at + 1] - g_x[1])) / g_x[1];
+      EXPECT_LT(error, allowed) << model;
+      // A linear model: every other derivative is 0.
+      for (std::size_t i = 3; i < file.size(); ++i) {
+        if (i != at && i != at + 1) {
+          EXPECT_LT(std::abs(file[i]), allowed) << i << model;
+        }
+      }
+
+      const double estimate = warned_error(output);
+      if (warned != either) {
+        EXPECT_EQ(estimate > 0, warned == yes) << model << output;
+      }
+      // An estimate, not a bound for the worst case: near the error, and far below 1 / d.
+      if (estimate > 0) {
+        EXPECT_LT(error, 10 * estimate) << model;
+        EXPECT_LT(estimate, 30 * eps / std::stod(d)) << model;
+      } else {
+        EXPECT_LT(error, 1e-8) << model;
+      }
+    }
+}
+
+TEST_F(FirstOrder, OfANearlySingularPairInOtherUnitsKeepsItsDigits) {
+  // The same model, with u2 in units 1e-9 and the equations times 1e-6 and 1e7.
+  const std::string model =
+      replaced(replaced(replaced(nearly_repeated("1e-7", 1, "solve pass = 1;"), "(u2, u2n) = 0;",
+                                 "(v2, v2n) = 0; u2 = v2/1e9; u2n = v2n/1e9;"),
+                        "euler u1 - 0.5*u1n - x = 0", "euler 1e-6*(u1 - 0.5*u1n - x) = 0"),
+               "u1 - 0.5*u1n - x + 1e-7*(u2 - 0.8*u2n - x) = 0",
+               "1e7*(u1 - 0.5*u1n - x + 1e-7*(u2 - 0.8*u2n - x)) = 0");
+  const std::string output = run(model);
+  const Numbers g_x = closed_form();
+  const Numbers file = numbers_of("lin.d");
+  ASSERT_EQ(file.size(), 8U) << output;
+  // Each as near as the pair in the model's own units allows, 10 eps / d.
+  EXPECT_NEAR(file[6] / g_x[0], 1, 2.2e-8) << model;
+  EXPECT_NEAR(file[7] / (1e9 * g_x[1]), 1, 2.2e-8) << model;
+  EXPECT_EQ(warned_error(output), 0) << output;
+}
+
+}  // namespace
+}  // namespace zel
