@@ -21,7 +21,8 @@ namespace {
 
 /// How far from 0 the equations may be at a steady state, and their first derivatives under the
 /// first-order solution, relative to the size of their terms. Rounding leaves them below 1e-14 of
-/// it; a steady state typed to 7 digits, below 1e-7; one that is 1% off, above 3e-5.
+/// it. In the growth model, a steady state typed to 7 digits leaves them below 1e-7, and capital 1%
+/// off puts its transition at 4e-5.
 constexpr Real steady_tolerance = 1e-6;
 
 /// The sum of the absolute values of the terms of `e` at the current values, or its own absolute
