@@ -289,4 +289,33 @@ Expr PerModel::belief_derivative(const Expr& eq, unsigned belief, const Expr& ma
   return average_over_beliefs(belief, matrix, [&] { return eq.derivative(var); });
 }
 
+/// `residual()` in each belief state as pass 2 weighs an equation by `matrix`: the mean over the
+/// next belief state, with the dummies at the values of the belief state and those of t+1 at each
+/// next one's in turn, the size weighed alike. Without belief states to move between, or without a
+/// matrix of their number, `residual()` as it stands. The dummies get their values back.
+std::vector<Residual> PerModel::weighed_residuals(const Expr& matrix,
+                                                  const std::function<Residual()>& residual) const {
+  const auto nstates = static_cast<unsigned>(count_belief_states());
+  if (!beliefs_move() || matrix.null() || matrix_of(matrix)->rows() != nstates ||
+      matrix_of(matrix)->cols() != nstates)
+    return {residual()};
+
+  std::vector<Expr> dummies = dummy;
+  dummies.insert(dummies.end(), dummy1.begin(), dummy1.end());
+  const KeptValues kept(std::move(dummies));
+  std::vector<Residual> means(nstates);
+  for (unsigned belief = 1; belief <= nstates; ++belief) {
+    set_values(dummy, belief_pattern(belief, dummy.size()));
+    for (unsigned next = 1; next <= nstates; ++next) {
+      set_values(dummy1, belief_pattern(next, dummy.size()));
+      const Real probability = current_value((*matrix_of(matrix))(belief, next));
+      if (probability == 0) continue;
+      const Residual term = residual();
+      means[belief - 1].value += probability * term.value;
+      means[belief - 1].size += std::abs(probability) * term.size;
+    }
+  }
+  return means;
+}
+
 }  // namespace zel

@@ -43,6 +43,13 @@ struct Equation {
   Expr agent{};   ///< what the agent variable stands for in this equation, if given
 };
 
+/// The value of an equation at a point, and the size of its terms there, against which the value
+/// is near 0 or not.
+struct Residual {
+  Real value = 0;
+  Real size = 0;
+};
+
 /// The values of the dummy variables in one belief state.
 using BeliefPattern = std::vector<int>;
 
@@ -178,7 +185,11 @@ class PerModel {
   Unknowns state_unknowns(unsigned order) const;
   [[nodiscard]] bool compute_state_derivatives();
   void init_steady_state();
-  [[nodiscard]] bool linearise(Matrix& A, Matrix& B);
+  const Expr& first_order_variable(unsigned col, bool next) const;
+  SimpleVector<Expr> first_order_equations();
+  [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B);
+  void warn_unless_steady(const SimpleVector<Expr>& equations, const Matrix& A,
+                          const Matrix& B) const;
   [[nodiscard]] bool compute_first_order();
   void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                              const Arguments& args) const;
@@ -205,6 +216,8 @@ class PerModel {
   Expr average_over_beliefs(unsigned belief, const Expr& matrix, const std::function<Expr()>& term);
   Expr belief_expectation(const Expr& eq, unsigned belief, const Expr& matrix);
   Expr belief_derivative(const Expr& eq, unsigned belief, const Expr& matrix, const Expr& var);
+  std::vector<Residual> weighed_residuals(const Expr& matrix,
+                                          const std::function<Residual()>& residual) const;
 
   unsigned nDiscState() const { return beliefs.size(); }
 

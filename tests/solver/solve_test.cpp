@@ -37,8 +37,9 @@ INSTANTIATE_TEST_SUITE_P(, KnownModel,
                          [](const auto& model) { return model.param; });
 
 TEST_P(KnownModel, AgreesWithItsKnownSolution) {
-  run(project_file("tests/models/" + GetParam() + ".kes"));
+  const std::string output = run(project_file("tests/models/" + GetParam() + ".kes"));
   EXPECT_LT(relative_error(numbers_of(GetParam() + ".d"), known_solution(GetParam())), 1e-9);
+  EXPECT_THAT(output, testing::Not(HasSubstr("Warning")));
 }
 
 // The top order is differentiated in a way of its own, so each order has to take its turn there.
@@ -74,9 +75,10 @@ TEST_P(BenchmarkModel, AgreesWithItsKnownSolution) {
 #ifdef __SANITIZE_ADDRESS__
   if (GetParam() == "countries1_order7") GTEST_SKIP() << "too slow under the sanitizers";
 #endif
-  run(project_file("bench/" + GetParam() + ".kes"));
+  const std::string output = run(project_file("bench/" + GetParam() + ".kes"));
   const Numbers wanted = numbers_in(project_file("bench/" + GetParam() + ".expected"));
   EXPECT_LT(relative_error(numbers_of(GetParam() + ".d"), wanted), 1e-8);
+  EXPECT_THAT(output, testing::Not(HasSubstr("Warning")));
 }
 
 TEST_F(Solve, GrowthHasTheDerivativesOfItsClosedForm) {
