@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "support/real.h"
@@ -16,6 +17,8 @@ struct LUSolve {
   /// working precision.
   int info = 0;
   Real rcond = 1;
+  /// The estimated error of the solution over its largest entry, where the solve estimates it.
+  Real error = 0;
 
   bool singular() const { return info != 0; }
   /// Whether the digits that the solution loses are worth a warning.
@@ -33,6 +36,23 @@ Real singular_rcond(unsigned n);
 /// and makes the pivots and the condition estimate much the same whatever the units of the unknowns
 /// and the equations.
 [[nodiscard]] LUSolve Lapack_LU_solve(Matrix& A, Matrix& B);
+
+/// Lapack_LU_solve for b of one column, which also estimates the error of each entry of x. On entry
+/// `errors` bounds the error that each entry of b brings, from its rounding and from earlier
+/// solves, and on return it holds the estimate for each entry of x, both in the model's own units.
+/// The estimate takes a few solves with the factors and no copy of A.
+[[nodiscard]] LUSolve Lapack_LU_solve(Matrix& A, Matrix& b, SimpleVector<Real>& errors);
+
+/// The largest relative error of one rounding to a double.
+constexpr Real unit_roundoff = std::numeric_limits<Real>::epsilon() / 2;
+
+/// A solution whose estimated error is above this much of its largest entry gets a warning.
+constexpr Real lost_digits_above = 1e-8;
+
+/// Warns, on a line of its own, if `error`, the estimated error of the solution of `what` (such as
+/// "the linear system") in this pass and order over the solution's largest entry, is above
+/// `lost_digits_above`, and says how many of the 16 digits of a double that error may take.
+void warn_of_lost_digits(Real error, const char* what, int pass, unsigned order);
 
 /// Warns, on a line of its own, if `solve` of `what` (such as "the linear system") in this pass
 /// and order may have lost many digits.
