@@ -321,9 +321,10 @@ LUSolve Lapack_LU_solve(Matrix& A, Matrix& b, SimpleVector<Real>& errors) {
   // exactly for a rounding E of the factorisation, |E| <~ u |L| |U| with u the unit roundoff, which
   // also covers the rounding of the entries of A, and an error e of b within `errors`. To first
   // order y is then off by M^-1 (R e - E y), so |dy| <= |M^-1| f for f = R |e| + u |L| |U| |y|
-  // (where the strict bound has a multiple of u that grows with n and is seldom reached). Each
-  // entry of x = C y is then off by at most c_j ||dy||_inf, in the model's own units: the
-  // equilibration makes the unknowns of y of one size, so that their errors are alike.
+  // (where the strict bound has a multiple of u that grows with n and is seldom reached). |L| |U|
+  // stands in for M, which the factorisation has overwritten, so that no copy of A is needed.
+  // Each entry of x = C y is then off by at most c_j ||dy||_inf, in the model's own units; the
+  // bound is close since the equilibration makes the entries of y of one size.
   SimpleVector<Real> y(n);
   for (unsigned j = 1; j <= n; ++j) y[j] = b(j, 1) / columns[j];  // exact: powers of 2
   SimpleVector<Real> f = product_of_magnitudes(A, pivots, y);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "solver/fixture.h"
@@ -15,13 +14,18 @@ using LostDigits = SolverTest;
 
 /// The estimated errors of each order that the warnings of an output give.
 std::map<int, double> warned_errors(const std::string& output) {
-  static const std::regex warning(
-      "Warning: the linear system of pass 2 at order ([0-9]) may have lost [0-9]+ of its 16 "
-      "digits: its estimated error is about ([-+.e0-9]+) of its scale\\.");
+  const std::string warning = "Warning: the linear system of pass 2 at order ";
+  const std::string lost = " may have lost ";
+  const std::string about = " of its 16 digits: its estimated error is about ";
   std::map<int, double> errors;
-  for (std::sregex_iterator match(output.begin(), output.end(), warning), end; match != end;
-       ++match)
-    errors[std::stoi((*match)[1])] = std::stod((*match)[2]);
+  for (std::size_t at = output.find(warning); at != std::string::npos;
+       at = output.find(warning, at + 1)) {
+    const std::size_t order = at + warning.size();
+    EXPECT_EQ(output.compare(order + 1, lost.size(), lost), 0) << output.substr(at);
+    const std::size_t size = output.find(about, order) + about.size();
+    EXPECT_EQ(output.compare(output.find(' ', size), 15, " of its scale.\n"), 0);
+    errors[output[order] - '0'] = std::stod(output.substr(size));
+  }
   return errors;
 }
 
