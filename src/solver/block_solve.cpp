@@ -49,8 +49,9 @@ class Components {
 
 /// The largest of the errors over the largest entry of x, or 0 where no error is estimated.
 Real relative_error(const SimpleVector<Real>& errors, const Matrix& x) {
-  const Real largest_error = *std::ranges::max_element(errors);
-  if (!(largest_error > 0)) return largest_error;  // x is 0 where it has no error at all
+  Real largest_error = 0;
+  for (const Real error : errors) largest_error = std::max(largest_error, error);
+  if (largest_error == 0) return 0;  // x is 0 where it has no error at all
   Real scale = 0;
   for (const Real entry : x) scale = std::max(scale, std::abs(entry));
   return largest_error / scale;
