@@ -135,16 +135,40 @@ LUSolve factorise(Matrix& A, std::vector<lapack_int>& pivots) {
   return result;
 }
 
-/// Solves A X = B as it stands: B becomes X, and A its LU factors.
+/// Solves LU X = B, or (LU)^T X = B where `transposed`, for the factors of `factorise`.
+void solve_factorised(const Matrix& LU, const std::vector<lapack_int>& pivots, Real* B,
+                      unsigned nrhs, bool transposed = false) {
+  const auto n = static_cast<lapack_int>(LU.cols());
+  const auto columns = static_cast<lapack_int>(nrhs);
+  lapack_int info = 0;
+  LAPACK_dgetrs(transposed ? "T" : "N", &n, &columns, LU.data(), &n, pivots.data(), B, &n, &info);
+  KESTRUM_ASSERT(info == 0);
+}
+
+/// Solves A X = B as it stands: B becomes X, and A its LU factors, with the row interchanges in
+/// `pivots`.
+LUSolve solve_unscaled(Matrix& A, Matrix& B, std::vector<lapack_int>& pivots) {
+  const LUSolve result = factorise(A, pivots);
+  if (!result.singular()) solve_factorised(A, pivots, B.data(), B.cols());
+  return result;
+}
+
 LUSolve solve_unscaled(Matrix& A, Matrix& B) {
   std::vector<lapack_int> pivots(A.cols());
-  const LUSolve result = factorise(A, pivots);
-  if (result.singular()) return result;
-  const auto n = static_cast<lapack_int>(A.cols());
-  const auto nrhs = static_cast<lapack_int>(B.cols());
-  lapack_int info = 0;
-  LAPACK_dgetrs("N", &n, &nrhs, A.data(), &n, pivots.data(), B.data(), &n, &info);
-  KESTRUM_ASSERT(info == 0);
+  return solve_unscaled(A, B, pivots);
+}
+
+/// Solves A X = B equilibrated, R A C Y = R B with X = C Y, where R and C are the factors of
+/// `equilibrate`: B becomes X, and A the LU factors of R A C.
+LUSolve solve_equilibrated(Matrix& A, Matrix& B, SimpleVector<Real>& rows,
+                           SimpleVector<Real>& columns, std::vector<lapack_int>& pivots) {
+  if (const unsigned empty = equilibrate(A, rows, columns); empty != 0)
+    return {.info = static_cast<int>(empty), .rcond = 0};
+  for (unsigned k = 1; k <= B.cols(); ++k)
+    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= rows[i];
+  const LUSolve result = solve_unscaled(A, B, pivots);
+  for (unsigned k = 1; k <= B.cols(); ++k)
+    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= columns[i];
   return result;
 }
 
@@ -163,6 +187,44 @@ SimpleVector<int> scale_pair(Matrix& A, Matrix& B, const SimpleVector<Real>& row
     }
   }
   return units;
+}
+
+/// |P| |L| |U| |y| for the factors P L U of `factorise`, which bounds |P L U| |y| entry by entry.
+SimpleVector<Real> product_of_magnitudes(const Matrix& LU, const std::vector<lapack_int>& pivots,
+                                         const SimpleVector<Real>& y) {
+  const unsigned n = LU.cols();
+  SimpleVector<Real> upper(n);  // |U| |y|
+  upper.fill(0);
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= j; ++i) upper[i] += std::abs(LU(i, j)) * std::abs(y[j]);
+  SimpleVector<Real> product = upper;  // L has a unit diagonal
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = j + 1; i <= n; ++i) product[i] += std::abs(LU(i, j)) * upper[j];
+  // P is the interchanges of rows j and pivots[j] in turn, from the first.
+  for (unsigned j = n; j >= 1; --j)
+    std::swap(product[j], product[static_cast<unsigned>(pivots[j - 1])]);
+  return product;
+}
+
+/// || |M^-1| f ||_inf for the LU factors of M and f >= 0, by Hager's and Higham's estimator, which
+/// is seldom below a third of it and never above it. It is the 1-norm of diag(f) M^-T, which the
+/// estimator reaches through products with it and with its transpose M^-1 diag(f).
+Real norm_of_inverse_times(const Matrix& LU, const std::vector<lapack_int>& pivots,
+                           const SimpleVector<Real>& f) {
+  const auto n = static_cast<lapack_int>(LU.cols());
+  std::vector<Real> v(LU.cols());
+  std::vector<Real> x(LU.cols());
+  std::vector<lapack_int> signs(LU.cols());
+  Real estimate = 0;
+  lapack_int kase = 0;
+  lapack_int saved[3] = {};
+  for (;;) {
+    LAPACK_dlacn2(&n, v.data(), x.data(), signs.data(), &estimate, &kase, saved);
+    if (kase == 0) return estimate;
+    if (kase == 1) solve_factorised(LU, pivots, x.data(), 1, true);
+    for (unsigned i = 1; i <= LU.cols(); ++i) x[i - 1] *= f[i];
+    if (kase == 2) solve_factorised(LU, pivots, x.data(), 1);
+  }
 }
 
 /// Multiplies the rows and the columns of the pair (A, B) by the powers of 2 nearest to DGGBAL's
@@ -371,8 +433,9 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
   if (result.broke_down()) return;
   result.policy = solve_for_policy(result.schur.Z, result.P);
   if (result.policy.singular()) return;
+  // Where it has none, the policy is still given in the model's units, with an unknown error.
   const Matrix correction = policy_correction(A, B, S, T, result.schur, result.P);
-  if (correction.rows() != m) return;
+  const bool estimated = correction.rows() == m;
 
   constexpr Real eps = std::numeric_limits<Real>::epsilon();
   SimpleVector<Real> row_norms(m);
@@ -388,7 +451,8 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
     for (unsigned i = 1; i <= m; ++i) {
       const int exponent = units[n + i] - units[j];
       const Real rounding = eps * std::sqrt((1 + row_norms[i]) * (1 + column_norms[j]));
-      worst = std::max(worst, std::ldexp(std::abs(correction(i, j)) + rounding, exponent));
+      if (estimated)
+        worst = std::max(worst, std::ldexp(std::abs(correction(i, j)) + rounding, exponent));
       result.P(i, j) = std::ldexp(result.P(i, j), exponent);
       scale = std::max(scale, std::abs(result.P(i, j)));
     }
@@ -398,7 +462,7 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
     for (unsigned j = 1; j <= n; ++j)
       for (unsigned i = 1; i <= m; ++i)
         scale = std::max(scale, std::ldexp(1.0, units[n + i] - units[j]));
-  result.error = worst / scale;
+  if (estimated) result.error = worst / scale;
 }
 
 /// The estimated error of a balanced first order above which the pair is also decomposed as it
@@ -415,37 +479,50 @@ Real singular_rcond(unsigned n) { return 8 * n * std::numeric_limits<Real>::epsi
 
 LUSolve Lapack_LU_solve(Matrix& A, Matrix& B) {
   KESTRUM_ASSERT(A.rows() == A.cols() && B.rows() == A.rows());
-  const auto n = static_cast<lapack_int>(A.cols());
-  if (n == 0) return {};
+  if (A.cols() == 0) return {};
   SimpleVector<Real> rows(A.rows());
   SimpleVector<Real> columns(A.cols());
-  if (const unsigned empty = equilibrate(A, rows, columns); empty != 0)
-    return {.info = static_cast<int>(empty), .rcond = 0};
-  for (unsigned k = 1; k <= B.cols(); ++k)
-    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= rows[i];
-  const LUSolve result = solve_unscaled(A, B);
-  for (unsigned k = 1; k <= B.cols(); ++k)
-    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= columns[i];
+  std::vector<lapack_int> pivots(A.cols());
+  return solve_equilibrated(A, B, rows, columns, pivots);
+}
+
+LUSolve Lapack_LU_solve(Matrix& A, Matrix& b, SimpleVector<Real>& errors) {
+  KESTRUM_ASSERT(A.rows() == A.cols() && b.rows() == A.rows() && b.cols() == 1);
+  KESTRUM_ASSERT(errors.size() == A.rows());
+  if (A.cols() == 0) return {};
+  const unsigned n = A.cols();
+  SimpleVector<Real> rows(n);
+  SimpleVector<Real> columns(n);
+  std::vector<lapack_int> pivots(n);
+  const LUSolve result = solve_equilibrated(A, b, rows, columns, pivots);
+  if (result.singular()) return result;
+
+  // The computed y of the equilibrated system M y = R b, M = R A C, solves (M + E) y = R (b + e)
+  // exactly for a rounding E of the factorisation, |E| <~ u |L| |U| with u the unit roundoff, which
+  // also covers the rounding of the entries of A, and an error e of b within `errors`. To first
+  // order y is then off by M^-1 (R e - E y), so |dy| <= |M^-1| f for f = R |e| + u |L| |U| |y|
+  // (where the strict bound has a multiple of u that grows with n and is seldom reached). |L| |U|
+  // stands in for M, which the factorisation has overwritten, so that no copy of A is needed.
+  // Each entry of x = C y is then off by at most c_j ||dy||_inf, in the model's own units; the
+  // bound is close since the equilibration makes the entries of y of one size.
+  SimpleVector<Real> y(n);
+  for (unsigned j = 1; j <= n; ++j) y[j] = b(j, 1) / columns[j];  // exact: powers of 2
+  SimpleVector<Real> f = product_of_magnitudes(A, pivots, y);
+  for (unsigned i = 1; i <= n; ++i) f[i] = unit_roundoff * f[i] + rows[i] * errors[i];
+  const Real error_of_y = norm_of_inverse_times(A, pivots, f);
+  for (unsigned j = 1; j <= n; ++j) errors[j] = columns[j] * error_of_y;
   return result;
 }
 
-void warn_if_ill_conditioned(const LUSolve& solve, const char* what, int pass, unsigned order) {
-  if (!solve.ill_conditioned()) return;
-  std::ostringstream condition;
-  condition << std::setprecision(2) << 1 / solve.rcond;
-  say("Warning: ", what, " of pass ", pass, " at order ", order,
-      " is ill-conditioned: its condition number is about ", condition.str(),
-      ", and the solution may have lost as many digits as it has.");
-}
-
 void warn_of_lost_digits(Real error, const char* what, int pass, unsigned order) {
-  if (error <= 1e-8) return;
-  const Real digits = std::log10(error / 2.2e-16);
-  const long lost = digits >= 16 || std::isnan(digits) ? 16 : digits <= 0 ? 0 : std::lround(digits);
-  std::ostringstream estimate;
-  estimate << std::setprecision(2) << error;
-  say("Warning: ", what, " of pass ", pass, " at order ", order, " may have lost ", lost,
-      " of its 16 digits: its estimated error is about ", estimate.str(), " of its scale.");
+  if (error <= lost_digits_above) return;  // and a NaN, where an estimate failed, warns
+  constexpr Real epsilon = 2.2e-16;
+  const long digits =
+      std::isfinite(error) ? std::clamp(std::lround(std::log10(error / epsilon)), 0L, 16L) : 16;
+  std::ostringstream size;
+  size << std::setprecision(2) << error;
+  say("Warning: ", what, " of pass ", pass, " at order ", order, " may have lost ", digits,
+      " of its 16 digits: its estimated error is about ", size.str(), " of its scale.");
 }
 
 std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "support/real.h"
@@ -16,12 +17,10 @@ struct LUSolve {
   /// working precision.
   int info = 0;
   Real rcond = 1;
+  /// The estimated error of the solution over its largest entry, where the solve estimates it.
+  Real error = 0;
 
   bool singular() const { return info != 0; }
-  /// Whether the digits that the solution loses are worth a warning.
-  bool ill_conditioned() const { return !(rcond >= ill_conditioned_below); }
-
-  static constexpr Real ill_conditioned_below = 1e-8;
 };
 
 /// A matrix of order n is singular to working precision when its reciprocal condition number is
@@ -34,16 +33,26 @@ Real singular_rcond(unsigned n);
 /// and the equations.
 [[nodiscard]] LUSolve Lapack_LU_solve(Matrix& A, Matrix& B);
 
-/// Warns, on a line of its own, if `solve` of `what` (such as "the linear system") in this pass
-/// and order may have lost many digits.
-void warn_if_ill_conditioned(const LUSolve& solve, const char* what, int pass, unsigned order);
+/// Lapack_LU_solve for b of one column, which also estimates the error of each entry of x. On entry
+/// `errors` bounds the error that each entry of b brings, from its rounding and from earlier
+/// solves, and on return it holds the estimate for each entry of x, both in the model's own units.
+/// The estimate takes a few solves with the factors and no copy of A.
+[[nodiscard]] LUSolve Lapack_LU_solve(Matrix& A, Matrix& b, SimpleVector<Real>& errors);
 
-/// Warns, on a line of its own, if `error`, the estimated error of `what` in this pass and order
-/// relative to its largest entry, is above 1e-8, and says how many digits that costs.
+/// The largest relative error of one rounding to a double.
+constexpr Real unit_roundoff = std::numeric_limits<Real>::epsilon() / 2;
+
+/// A solution whose estimated error is above this much of its largest entry gets a warning.
+constexpr Real lost_digits_above = 1e-8;
+
+/// Warns, on a line of its own, if `error`, the estimated error of the solution of `what` (such as
+/// "the linear system") in this pass and order over the solution's largest entry, is above
+/// `lost_digits_above`, and says how many of the 16 digits of a double that error may take.
 void warn_of_lost_digits(Real error, const char* what, int pass, unsigned order);
 
 /// The stable solution y = P x of the system B w' = A w, where w is the states x followed by the
-/// policies y. P gives the two counts by its shape.
+/// policies y. P gives the two counts by its shape; A and B may be left with their rows and columns
+/// scaled by powers of 2.
 ///
 /// The pair is decomposed balanced by powers of 2, and where that leaves an estimated error above
 /// 1e-12 of P's largest entry, also scaled only to its units; the solution with the smaller

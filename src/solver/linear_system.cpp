@@ -84,8 +84,8 @@ bool LinearSystem::solve_into(DerivStore& store) {
   if (!check_finite()) return false;
   const LUSolve solved = solve_by_blocks(A, B);
   if (solved.singular()) return unknowns.give_up("the linear system is singular.");
-  warn_if_ill_conditioned(solved, "the linear system", unknowns.pass, unknowns.order);
   if (!all_finite(B)) return unknowns.give_up(not_finite());
+  warn_of_lost_digits(solved.error, "the linear system", unknowns.pass, unknowns.order);
 
   std::cout << "\n# " << unknowns.order << "-order derivatives, Total = " << B.rows() << '\n'
             << std::setprecision(7);

@@ -78,6 +78,7 @@ class SimpleMatrix {
   SimpleSlice<T> row(unsigned i) const { return {&(*this)(i, 1), m_cols, m_rows}; }
 
   T* data() { return m_data.data(); }
+  const T* data() const { return m_data.data(); }
   auto begin() { return m_data.begin(); }
   auto end() { return m_data.end(); }
   auto begin() const { return m_data.begin(); }

@@ -381,9 +381,9 @@ TEST_F(Solve, WarnsOfASystemThatLosesManyDigits) {
   const std::string output = run(R"(model name = "m", order = 1, endog = 2, pert = 1;
     var sigma = 0; endog u1 = 0, u2 = 0; pert sigma; set output_file precision 17;
     euler u1 + u2 = sigma, u1 + (1 + 1e-10)*u2 = 2*sigma; solve;)");
-  EXPECT_THAT(output, HasSubstr("\nWarning: the linear system of pass 2 at order 1 is "
-                                "ill-conditioned: its condition number is about 4e+10, and the "
-                                "solution may have lost as many digits as it has.\n"));
+  EXPECT_THAT(output, HasSubstr("\nWarning: the linear system of pass 2 at order 1 may have lost "
+                                "10 of its 16 digits: its estimated error is about 4.4e-06 of its "
+                                "scale.\n"));
   const double d = (1 + 1e-10) - 1;
   EXPECT_THAT(numbers_of("m.d"), Near({1, 1, 2, 0, 0, 0, 1 - 1 / d, 1 / d}, 1e-5 / d));
 }
