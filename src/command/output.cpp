@@ -77,18 +77,17 @@ void note_output_file(const std::string& name) {
     if (std::ranges::count(output_files, *file) == 0) output_files.push_back(*file);
 }
 
-/// Replaces the output file with one that holds what it holds now and then `text`.
+/// Replaces the output file with one that holds what it holds now and then `text`. A file that
+/// cannot be read back cannot be replaced.
 bool append_whole(const std::string& text) {
   flush_output();
   WholeFile whole(output_file_name);
-  if (whole.is_open()) {
-    std::ifstream held(output_file_name, std::ios::binary);
-    std::copy(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>(),
-              std::ostreambuf_iterator<char>(whole.stream()));
-    whole.stream() << text;
-    if (whole.commit()) return true;
-  }
-  return false;
+  std::ifstream held(output_file_name, std::ios::binary);
+  if (!whole.is_open() || !held.is_open()) return false;
+  const auto copied =
+      std::copy(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>(),
+                std::ostreambuf_iterator<char>(whole.stream()));
+  return !copied.failed() && whole.stream() << text && whole.commit();
 }
 
 }  // namespace
