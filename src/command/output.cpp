@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <locale>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command/model_commands.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
+#include "support/whole_file.h"
 
 namespace zel {
 namespace {
@@ -68,6 +71,25 @@ bool open_output_file(const std::string& name, std::ios::openmode mode) {
   return name.empty() || output_fstream.is_open();
 }
 
+/// Counts the file of the name among those that have been the output file.
+void note_output_file(const std::string& name) {
+  if (const std::optional<FileIdentity> file = file_identity(name))
+    if (std::ranges::count(output_files, *file) == 0) output_files.push_back(*file);
+}
+
+/// Replaces the output file with one that holds what it holds now and then `text`. A file that
+/// cannot be read back cannot be replaced.
+bool append_whole(const std::string& text) {
+  flush_output();
+  WholeFile whole(output_file_name);
+  std::ifstream held(output_file_name, std::ios::binary);
+  if (!whole.is_open() || !held.is_open()) return false;
+  const auto copied =
+      std::copy(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>(),
+                std::ostreambuf_iterator<char>(whole.stream()));
+  return !copied.failed() && whole.stream() << text && whole.commit();
+}
+
 }  // namespace
 
 std::ostream& output_stream() { return output_fstream.is_open() ? output_fstream : std::cout; }
@@ -80,8 +102,27 @@ bool set_output_file(const std::string& name) {
   output_file_names.insert(name);
   if (!open_output_file(name, first_use ? std::ios::trunc : std::ios::app))
     return refuse("Cannot open file '", name, "'");
-  if (const std::optional<FileIdentity> file = file_identity(name))
-    if (std::ranges::count(output_files, *file) == 0) output_files.push_back(*file);
+  note_output_file(name);
+  return true;
+}
+
+bool write_whole_to_output(const std::function<void(std::ostream&)>& write) {
+  if (!output_fstream.is_open() || !file_identity(output_file_name)) {
+    write(output_stream());
+    return true;
+  }
+  // The text is written as the output file would have it, and leaves it the format that it sets.
+  std::ostringstream text;
+  text.copyfmt(output_fstream);
+  write(text);
+  output_fstream.copyfmt(text);
+  if (text.view().empty()) return true;
+  if (!append_whole(text.str()))
+    return refuse("Cannot write to file '", output_file_name, "', which is kept as it was.");
+  // The file that takes the name is a new one: the stream follows it there.
+  if (!open_output_file(output_file_name, std::ios::app))
+    return refuse("Cannot open file '", output_file_name, "'");
+  note_output_file(output_file_name);
   return true;
 }
 

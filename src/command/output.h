@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -14,6 +15,12 @@ bool set_output_file(const std::string& name);
 
 /// Makes every name a first time again.
 void forget_output_file_names();
+
+/// Lets `write` add to the reports a text that the output file takes whole or not at all: where it
+/// is a regular file, the text goes to memory, and the file is then replaced, in one step, by one
+/// that holds what it held and the text. If that fails, the file is kept as it was, and the refusal
+/// says so. Standard output, a device or a pipe takes the text as it is written.
+[[nodiscard]] bool write_whole_to_output(const std::function<void(std::ostream&)>& write);
 
 /// Delivers all that has been written, and says so if the file would not take it.
 void flush_output();

@@ -57,8 +57,10 @@ bool run_solve() {
   if (!check_model()) return false;
 
   if (solve_opt_euler)
-    model.compute_equation_coefficients(output_stream(), *solve_opt_euler, solve_opt_deriv);
-  else if (!solve_inputs.empty())
+    return write_whole_to_output([&](std::ostream& out) {
+      model.compute_equation_coefficients(out, *solve_opt_euler, solve_opt_deriv);
+    });
+  if (!solve_inputs.empty())
     model.solve_from_coefficients(solve_inputs, solve_opt_deriv);
   else
     model.solve();

@@ -58,7 +58,9 @@ TEST_F(Lapack, ThePausedProgramHasOneThread) {
   if (writer >= 0) {
     EXPECT_EQ(threads_of(pid), "Threads:\t1");
     close(writer);  // the program reads the end of the file, and goes on
-  } else if (!ended) {
+  } else if (ended) {
+    ADD_FAILURE() << "The program ended before it reached the pause";
+  } else {
     ADD_FAILURE() << "The program did not open the pipe: " << std::strerror(errno);
     kill(pid, SIGKILL);
   }

@@ -67,6 +67,27 @@ TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
   EXPECT_EQ(files(), before);
 }
 
+// The coefficients of `solve euler` go to the output file, after what it holds, whole or not at
+// all.
+TEST_F(DataFileWrite, CoefficientsCutShortLeaveTheOutputFileAsItWas) {
+  run(growth + "solve;");
+  const std::string rows = R"(set input_data deriv_data "growth.d"; set output_file "rows";
+                              print "before"; solve euler = 1, deriv = "growth.d"; print "after";
+                              set output_file; set output_file "./rows"; print "again";)";
+  run(growth + rows);
+  const std::string written = read_file("rows");
+  ASSERT_GT(written.size(), 512U);
+  // The file under the name is a new one, which a later name of it appends to as well.
+  EXPECT_THAT(written, testing::StartsWith("before\n15 15\n"));
+  EXPECT_THAT(written, EndsWith("\nafter\nagain\n"));
+  const std::set<std::string> before = files();
+
+  EXPECT_THAT(run_with_file_limit(growth + rows, 1),
+              HasSubstr("\nCannot write to file 'rows', which is kept as it was.\n"));
+  EXPECT_EQ(read_file("rows"), "before\nafter\nagain\n");
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(DataFileWrite, ANewFileReplacesTheOldOneAsTheUserKnewIt) {
   run(tiny + "solve;");
   const std::string solution = read_file("tiny.d");
