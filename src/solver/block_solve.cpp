@@ -112,15 +112,13 @@ LUSolve solve_by_blocks(Matrix& A, Matrix& b) {
   }
 
   Solution solution(b.rows());
-  LUSolve worst;
   for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
     const LUSolve solved = solve_group(A, b, uncertain, *group, solution);
     if (solved.singular()) return solved;
-    worst.rcond = std::min(worst.rcond, solved.rcond);
   }
-  worst.error = relative_error(solution.errors, solution.x);
+  const Real error = relative_error(solution.errors, solution.x);
   b = std::move(solution.x);
-  return worst;
+  return {.error = error};
 }
 
 }  // namespace zel

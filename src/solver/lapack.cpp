@@ -121,12 +121,13 @@ LUSolve factorise(Matrix& A, std::vector<lapack_int>& pivots) {
   lapack_int info = 0;
   LAPACK_dgetrf(&n, &n, A.data(), &n, pivots.data(), &info);
   KESTRUM_ASSERT(info >= 0);
-  if (info > 0) return {.info = static_cast<int>(info), .rcond = 0};
+  if (info > 0) return {.info = static_cast<int>(info)};
 
   LUSolve result;
-  LAPACK_dgecon("1", &n, A.data(), &n, &norm, &result.rcond, work.data(), iwork.data(), &info);
+  Real rcond = 0;
+  LAPACK_dgecon("1", &n, A.data(), &n, &norm, &rcond, work.data(), iwork.data(), &info);
   KESTRUM_ASSERT(info >= 0);
-  if (info > 0 || !(result.rcond >= singular_rcond(A.cols()))) {
+  if (info > 0 || !(rcond >= singular_rcond(A.cols()))) {
     unsigned smallest = 1;
     for (unsigned j = 2; j <= A.cols(); ++j)
       if (std::abs(A(j, j)) < std::abs(A(smallest, smallest))) smallest = j;
@@ -163,7 +164,7 @@ LUSolve solve_unscaled(Matrix& A, Matrix& B) {
 LUSolve solve_equilibrated(Matrix& A, Matrix& B, SimpleVector<Real>& rows,
                            SimpleVector<Real>& columns, std::vector<lapack_int>& pivots) {
   if (const unsigned empty = equilibrate(A, rows, columns); empty != 0)
-    return {.info = static_cast<int>(empty), .rcond = 0};
+    return {.info = static_cast<int>(empty)};
   for (unsigned k = 1; k <= B.cols(); ++k)
     for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= rows[i];
   const LUSolve result = solve_unscaled(A, B, pivots);
@@ -465,8 +466,8 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
   if (estimated) result.error = worst / scale;
 }
 
-/// The estimated error of a balanced first order above which the pair is also decomposed as it
-/// stands. Below it the balanced solution has lost no more than about 4 of its digits.
+/// The estimated error of a balanced first order above which the pair is also decomposed scaled
+/// only to its units. Below it the balanced solution has lost no more than about 4 of its digits.
 constexpr Real try_unbalanced_above = 1e-12;
 
 std::string counted(unsigned count, const char* noun) {

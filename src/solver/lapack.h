@@ -10,13 +10,13 @@ namespace zel {
 
 using Matrix = SimpleMatrix<Real>;
 
-/// How a dense solve went. `rcond` is DGECON's estimate of the reciprocal condition number, in the
-/// 1-norm, of the matrix as it was factorised: after equilibration, where the solve equilibrates.
+/// How a dense solve went.
 struct LUSolve {
   /// 0, or the number of the pivot that is 0, or the smallest where the matrix is singular to
-  /// working precision.
+  /// working precision: where DGECON's estimate of its reciprocal condition number, in the 1-norm,
+  /// as it was factorised (after equilibration, where the solve equilibrates), is below
+  /// `singular_rcond`.
   int info = 0;
-  Real rcond = 1;
   /// The estimated error of the solution over its largest entry, where the solve estimates it.
   Real error = 0;
 
