@@ -40,16 +40,23 @@ ProgramTest::Outcome ProgramTest::run_with(const std::string& arguments, const s
   return {WEXITSTATUS(status), read_file(".stdout")};
 }
 
-ProgramTest::Outcome ProgramTest::run_piped(const std::string& arguments, const std::string& input,
-                                            const std::string& error) const {
+ProgramTest::Outcome ProgramTest::run_in_pipeline(const std::string& launch,
+                                                  const std::string& arguments,
+                                                  const std::string& input,
+                                                  const std::string& error) const {
   // The pipeline's own status is that of cat, so the program's comes back in a file.
   write_file(".stdin", input);
-  const std::string command = "cd '" + directory.string() + "' && { timeout -s KILL 60 '" +
+  const std::string command = "cd '" + directory.string() + "' && { (" + launch + " '" +
                               KESTRUM_PROGRAM "' <.stdin 2>.stderr " + arguments +
-                              "; echo $? >.status; } | cat >.stdout";
+                              "); echo $? >.status; } | cat >.stdout";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(".stderr"), error);
   return {std::stoi(read_file(".status")), read_file(".stdout")};
+}
+
+ProgramTest::Outcome ProgramTest::run_piped(const std::string& arguments, const std::string& input,
+                                            const std::string& error) const {
+  return run_in_pipeline("timeout -s KILL 60", arguments, input, error);
 }
 
 std::string ProgramTest::run(const std::string& input) const {
@@ -59,16 +66,11 @@ std::string ProgramTest::run(const std::string& input) const {
 }
 
 std::string ProgramTest::run_with_file_limit(const std::string& input, int blocks) const {
-  write_file(".stdin", input);
   // The signal of the limit is ignored, so that the write fails and the program goes on.
-  const std::string command = "cd '" + directory.string() + "' && { (ulimit -f " +
-                              std::to_string(blocks) +
-                              " && trap '' XFSZ && exec '" KESTRUM_PROGRAM
-                              "' <.stdin 2>.stderr); echo $? >.status; } | cat >.stdout";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_file(".status"), "0\n");
-  EXPECT_EQ(read_file(".stderr"), "");
-  return read_file(".stdout");
+  const Outcome outcome = run_in_pipeline(
+      "ulimit -f " + std::to_string(blocks) + " && trap '' XFSZ && exec", "", input, "");
+  EXPECT_EQ(outcome.status, 0);
+  return outcome.output;
 }
 
 void ProgramTest::expect_outputs(std::initializer_list<Case> cases) const {

@@ -53,6 +53,12 @@ class ProgramTest : public testing::Test {
   static std::string project_file(const std::string& name);
 
   const std::filesystem::path directory;
+
+ private:
+  /// Runs the program in a subshell after the shell words `launch`, with standard output into a
+  /// pipe whose other end the shell reads to a file.
+  Outcome run_in_pipeline(const std::string& launch, const std::string& arguments,
+                          const std::string& input, const std::string& error) const;
 };
 
 }  // namespace zel
