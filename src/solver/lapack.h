@@ -1,7 +1,6 @@
 #pragma once
 
 #include <limits>
-#include <string>
 
 #include "support/real.h"
 #include "support/simple_matrix.h"
@@ -50,16 +49,13 @@ constexpr Real lost_digits_above = 1e-8;
 /// `lost_digits_above`, and says how many of the 16 digits of a double that error may take.
 void warn_of_lost_digits(Real error, const char* what, int pass, unsigned order);
 
-/// The stable solution y = P x of the system B w' = A w, where w is the states x followed by the
-/// policies y. P gives the two counts by its shape; A and B may be left with their rows and columns
-/// scaled by powers of 2.
-///
-/// The pair is decomposed balanced by powers of 2, and where that leaves an estimated error above
-/// 1e-12 of P's largest entry, also scaled only to its units; the solution with the smaller
-/// estimate is kept, and a warning says if that is above 1e-8. Prints the generalised eigenvalues,
-/// as the alpha and beta of the decomposition kept. P comes from as many of them as there are
-/// states, the stable ones first, whether or not that many are stable; a warning says when the
-/// count differs. Returns the reason for a failure, or nothing.
-[[nodiscard]] std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P);
+/// The exponent e of x = f 2^e with 0.5 <= |f| < 1.
+int binary_exponent(Real x);
+
+/// The power of 2 nearest to x > 0. Scaling by it changes no digit.
+Real nearest_power_of_2(Real x);
+
+/// Solves A X = B as it stands, without scaling: B becomes X, and A its LU factors.
+[[nodiscard]] LUSolve solve_unscaled(Matrix& A, Matrix& B);
 
 }  // namespace zel

@@ -15,6 +15,7 @@
 #include "expression/sweep.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
+#include "solver/schur.h"
 
 namespace zel {
 namespace {

@@ -1,0 +1,366 @@
+#include "solver/schur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+#define lapack_complex_float std::complex<float>
+#define lapack_complex_double std::complex<double>
+#include <lapack.h>
+
+#include "support/assertion.h"
+#include "support/input_frame.h"
+
+namespace zel {
+namespace {
+
+/// The decomposition (A, B) = (Q S Z^T, Q T Z^T). Eigenvalue j is (alphaR + i alphaI) / beta.
+struct Schur {
+  explicit Schur(unsigned n) : Q(n, n), Z(n, n), alphaR(n), alphaI(n), beta(n) {}
+
+  Matrix Q;
+  Matrix Z;
+  SimpleVector<Real> alphaR;
+  SimpleVector<Real> alphaI;
+  SimpleVector<Real> beta;
+  lapack_int nstable = 0;
+};
+
+lapack_logical select_stable_root(const Real* alphaR, const Real* alphaI, const Real* beta) {
+  return std::hypot(*alphaR, *alphaI) < std::abs(*beta) ? 1 : 0;
+}
+
+/// Overwrites A and B with S and T, the stable eigenvalues first. Returns DGGES's status.
+lapack_int Lapack_gen_schur(Matrix& A, Matrix& B, Schur& schur) {
+  const auto n = static_cast<lapack_int>(A.cols());
+  std::vector<Real> work(8 * A.cols() + 16);
+  std::vector<lapack_logical> bwork(A.cols());
+  const auto dgges = [&](lapack_int lwork) {
+    lapack_int info = 0;
+    LAPACK_dgges("V", "V", "S", select_stable_root, &n, A.data(), &n, B.data(), &n, &schur.nstable,
+                 schur.alphaR.data(), schur.alphaI.data(), schur.beta.data(), schur.Q.data(), &n,
+                 schur.Z.data(), &n, work.data(), &lwork, bwork.data(), &info);
+    return info;
+  };
+  if (const lapack_int info = dgges(-1); info != 0) return info;
+  work.resize(static_cast<std::size_t>(work[0]) + 8);
+  return dgges(static_cast<lapack_int>(work.size()));
+}
+
+/// Multiplies row i and column j of the pair (A, B) by the powers of 2 nearest to `rows[i]` and
+/// `columns[j]`, which changes no digit, and returns the exponents e of the columns: variable j of
+/// the new pair is 2^-e_j times that of the old.
+SimpleVector<int> scale_pair(Matrix& A, Matrix& B, const SimpleVector<Real>& rows,
+                             const SimpleVector<Real>& columns) {
+  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
+  SimpleVector<int> units(A.cols());
+  for (unsigned j = 1; j <= A.cols(); ++j) {
+    units[j] = exponent(columns[j]);
+    for (unsigned i = 1; i <= A.rows(); ++i) {
+      A(i, j) = std::ldexp(A(i, j), exponent(rows[i]) + units[j]);
+      B(i, j) = std::ldexp(B(i, j), exponent(rows[i]) + units[j]);
+    }
+  }
+  return units;
+}
+
+/// Multiplies the rows and the columns of the pair (A, B) by the powers of 2 nearest to DGGBAL's
+/// balancing factors, which make the sizes of all entries as near to each other as such factors
+/// can. Neither the eigenvalues nor any digit change. Returns the exponents e of the columns:
+/// variable j of the new pair is 2^-e_j times that of the old.
+///
+/// The decomposition is accurate beside the largest entries. Without this the digits of a variable
+/// or an equation in small units would be lost, and a pivot of Z could not be judged beside 1.
+/// Balanced, a pair has the same decomposition whatever its units, to the rounding of its factors.
+SimpleVector<int> balance(Matrix& A, Matrix& B) {
+  const auto n = static_cast<lapack_int>(A.cols());
+  SimpleVector<Real> rows(A.cols());
+  SimpleVector<Real> columns(A.cols());
+  std::vector<Real> work(6 * A.cols());
+  lapack_int first = 0;
+  lapack_int last = 0;
+  lapack_int info = 0;
+  // DGGBAL scales by powers of 10, which would round every entry; its copies only give the sizes.
+  Matrix a = A;
+  Matrix b = B;
+  LAPACK_dggbal("S", &n, a.data(), &n, b.data(), &n, &first, &last, rows.data(), columns.data(),
+                work.data(), &info);
+  KESTRUM_ASSERT(info == 0);
+
+  return scale_pair(A, B, rows, columns);
+}
+
+/// Multiplies the rows and then the columns of the pair (A, B) by the powers of 2 nearest to the
+/// factors that bring the largest entry of each to about 1, and returns the exponents of the
+/// columns as `balance` does. This evens out only the units of the variables and the equations.
+SimpleVector<int> scale_to_largest(Matrix& A, Matrix& B) {
+  const unsigned n = A.cols();
+  const auto largest = [&](unsigned i, unsigned j, Real factor) {
+    return factor * std::max(std::abs(A(i, j)), std::abs(B(i, j)));
+  };
+  SimpleVector<Real> rows(n);
+  SimpleVector<Real> columns(n);
+  for (unsigned i = 1; i <= n; ++i) {
+    for (unsigned j = 1; j <= n; ++j) rows[i] = std::max(rows[i], largest(i, j, 1));
+    rows[i] = rows[i] > 0 ? 1 / rows[i] : 1;
+  }
+  for (unsigned j = 1; j <= n; ++j) {
+    for (unsigned i = 1; i <= n; ++i) columns[j] = std::max(columns[j], largest(i, j, rows[i]));
+    columns[j] = columns[j] > 0 ? 1 / columns[j] : 1;
+  }
+  return scale_pair(A, B, rows, columns);
+}
+
+/// The first `count` of n + `count` points 1/8 apart that are 1/16 or more from every eigenvalue.
+/// No eigenvalue is that near to two of them, so there are enough.
+std::vector<Real> points_off_the_spectrum(const Schur& schur, unsigned count) {
+  const unsigned n = schur.beta.size();
+  const auto clear_of_all = [&](Real z) {
+    for (unsigned j = 1; j <= n; ++j)  // |z - alpha/beta| < 1/16, where beta may be 0
+      if (std::hypot(z * schur.beta[j] - schur.alphaR[j], schur.alphaI[j]) <
+          std::abs(schur.beta[j]) / 16)
+        return false;
+    return true;
+  };
+  std::vector<Real> points;
+  for (Real z = -0.7390851332151607; points.size() < count; z += 0.125)
+    if (clear_of_all(z)) points.push_back(z);
+  return points;
+}
+
+/// Whether A - z B is singular for every z, as when one equation repeats another. Otherwise it is
+/// singular only at the eigenvalues, so it is tested at points clear of them all; where it is
+/// regular, it is so at all but a few of them. The eigenvalues of a singular pair mean nothing, and
+/// do not show that it is one.
+bool is_singular_pencil(const Matrix& A, const Matrix& B, const Schur& schur) {
+  for (const Real z : points_off_the_spectrum(schur, 3)) {
+    Matrix pencil(A.rows(), A.cols());
+    std::ranges::transform(A, B, pencil.begin(), [z](Real a, Real b) { return a - z * b; });
+    Matrix none(A.rows(), 1);
+    if (!Lapack_LU_solve(pencil, none).singular()) return false;
+  }
+  return true;
+}
+
+/// P = Z21 Z11^-1, where Z is split after as many rows and columns as there are states.
+LUSolve solve_for_policy(const Matrix& Z, Matrix& P) {
+  // Z is orthogonal, so Z21 Z11^-1 = -(Z22^T)^-1 Z12^T, which takes one solve and no inverse.
+  const unsigned m = P.rows();
+  const unsigned n = P.cols();
+  Matrix E(m, m);
+  for (unsigned i = 1; i <= m; ++i) {
+    for (unsigned j = 1; j <= n; ++j) P(i, j) = -Z(j, n + i);
+    for (unsigned j = 1; j <= m; ++j) E(i, j) = Z(n + j, n + i);
+  }
+  // The entries of an orthogonal matrix are accurate beside 1, not beside each other: scaled, the
+  // rounding error of a small row would pass for a number.
+  return solve_unscaled(E, P);
+}
+
+/// The rows n + 1, ... of Q^T M' times the columns 1 to n of Z, where each entry of M' is that of M
+/// moved by eps of itself up or down, by a sign that `signs` draws: the block of the decomposition
+/// (Q^T A Z, Q^T B Z) that is 0 where it is exact, and a sample of what the rounding of the pair's
+/// own entries adds. Its sums are taken in a wider type, since they cancel to that rounding.
+Matrix lower_left_block(const Matrix& M, const Schur& schur, unsigned n, std::minstd_rand& signs) {
+  using Wide = long double;
+  constexpr Wide eps = std::numeric_limits<Real>::epsilon();
+  const unsigned size = M.cols();
+  SimpleMatrix<Wide> MZ(size, n);
+  for (unsigned l = 1; l <= size; ++l)
+    for (unsigned k = 1; k <= size; ++k) {
+      const Wide entry = M(k, l) * (1 + ((signs() & 0x10000) != 0 ? eps : -eps));
+      for (unsigned j = 1; j <= n; ++j) MZ(k, j) += entry * schur.Z(l, j);
+    }
+  Matrix block(size - n, n);
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= size - n; ++i) {
+      Wide sum = 0;
+      for (unsigned k = 1; k <= size; ++k) sum += schur.Q(k, n + i) * MZ(k, j);
+      block(i, j) = static_cast<Real>(sum);
+    }
+  return block;
+}
+
+/// How far the policy P = Z21 Z11^-1 of the decomposition (S, T) = (Q^T A Z, Q^T B Z) lies from
+/// that of the pair (A, B) itself, to first order in what the decomposition rounded.
+///
+/// The pair's leading deflating subspace is the span of Z1 + Z2 X, where X and a Y solve
+/// S22 X - Y S11 = -Q2^T A Z1 and T22 X - Y T11 = -Q2^T B Z1, and so its policy is
+/// (Z21 + Z22 X) (Z11 + Z12 X)^-1 = P + (Z22 - P Z12) X Z11^-1. The right-hand sides are what the
+/// decomposition left over, found in the same precision: so this estimates the error to within a
+/// small factor, where a bound from the separation of the two blocks alone would assume the worst.
+/// Empty where the blocks share an eigenvalue.
+Matrix policy_correction(const Matrix& A, const Matrix& B, const Matrix& S, const Matrix& T,
+                         const Schur& schur, const Matrix& P) {
+  const unsigned m = P.rows();
+  const unsigned n = P.cols();
+  std::minstd_rand signs;  // the same in every run
+  Matrix X = lower_left_block(A, schur, n, signs);
+  Matrix Y = lower_left_block(B, schur, n, signs);
+  std::ranges::transform(X, X.begin(), std::negate());
+  std::ranges::transform(Y, Y.begin(), std::negate());
+  const auto rows = static_cast<lapack_int>(m);
+  const auto cols = static_cast<lapack_int>(n);
+  const auto size = static_cast<lapack_int>(S.cols());
+  const lapack_int ijob = 0;
+  const lapack_int lwork = 1;
+  Real dif = 0;
+  Real scale = 1;
+  Real work = 0;
+  std::vector<lapack_int> iwork(S.cols() + 6);
+  lapack_int info = 0;
+  LAPACK_dtgsyl("N", &ijob, &rows, &cols, &S(n + 1, n + 1), &size, &S(1, 1), &size, X.data(), &rows,
+                &T(n + 1, n + 1), &size, &T(1, 1), &size, Y.data(), &rows, &dif, &scale, &work,
+                &lwork, iwork.data(), &info);
+  KESTRUM_ASSERT(info >= 0);
+  if (info > 0 || !(scale > 0)) return {};
+
+  // X Z11^-1 is V^T, where Z11^T V = X^T.
+  Matrix Z11(n, n);
+  Matrix V(n, m);
+  for (unsigned j = 1; j <= n; ++j) {
+    for (unsigned i = 1; i <= n; ++i) Z11(i, j) = schur.Z(j, i);
+    for (unsigned i = 1; i <= m; ++i) V(j, i) = X(i, j) / scale;
+  }
+  if (solve_unscaled(Z11, V).singular()) return {};
+  Matrix correction(m, n);
+  for (unsigned k = 1; k <= m; ++k)
+    for (unsigned i = 1; i <= m; ++i) {
+      Real g = schur.Z(n + i, n + k);  // (Z22 - P Z12)(i, k)
+      for (unsigned l = 1; l <= n; ++l) g -= P(i, l) * schur.Z(l, n + k);
+      for (unsigned j = 1; j <= n; ++j) correction(i, j) += g * V(j, k);
+    }
+  return correction;
+}
+
+/// One solution of the first order: the decomposition of the pair in the units that it is given
+/// in, and the policy of its leading vectors in the model's own units.
+struct FirstOrder {
+  FirstOrder(unsigned n, const Matrix& shape) : schur(n), P(shape.rows(), shape.cols()) {}
+
+  Schur schur;
+  lapack_int info = 0;  ///< DGGES's status
+  LUSolve policy;       ///< the solve of Z22
+  Matrix P;
+  /// The estimated error of P relative to its largest entry.
+  Real error = std::numeric_limits<Real>::infinity();
+
+  /// Whether DGGES failed, other than by finding the count of stable eigenvalues changed when it
+  /// reordered them.
+  bool broke_down() const {
+    return info != 0 && info != static_cast<lapack_int>(P.rows() + P.cols()) + 2;
+  }
+};
+
+/// The decomposition of the pair (A, B), whose variable j is 2^-e_j times that of the model, and
+/// the policy and its estimated error from it.
+///
+/// Besides the error of the decomposition, the solve of Z22 and the rounding of Z cost entry (i, j)
+/// of P about eps (1 + |row i of P|^2)^1/2 (1 + |column j of P|^2)^1/2: those are the norms of
+/// row i of Z22^-T and of column j of Z11^-1, since the rows of [-P I] and the columns of [I; P]
+/// are theirs times orthonormal ones. Entry (i, j) of the policy in the model's units is
+/// 2^(e_i - e_j) times that in these, and so is its error.
+void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
+               FirstOrder& result) {
+  const unsigned n = result.P.cols();
+  const unsigned m = result.P.rows();
+  Matrix S = A;
+  Matrix T = B;
+  result.info = Lapack_gen_schur(S, T, result.schur);
+  if (result.broke_down()) return;
+  result.policy = solve_for_policy(result.schur.Z, result.P);
+  if (result.policy.singular()) return;
+  // Where it has none, the policy is still given in the model's units, with an unknown error.
+  const Matrix correction = policy_correction(A, B, S, T, result.schur, result.P);
+  const bool estimated = correction.rows() == m;
+
+  constexpr Real eps = std::numeric_limits<Real>::epsilon();
+  SimpleVector<Real> row_norms(m);
+  SimpleVector<Real> column_norms(n);
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= m; ++i) {
+      row_norms[i] += result.P(i, j) * result.P(i, j);
+      column_norms[j] += result.P(i, j) * result.P(i, j);
+    }
+  Real scale = 0;
+  Real worst = 0;
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= m; ++i) {
+      const int exponent = units[n + i] - units[j];
+      const Real rounding = eps * std::sqrt((1 + row_norms[i]) * (1 + column_norms[j]));
+      if (estimated)
+        worst = std::max(worst, std::ldexp(std::abs(correction(i, j)) + rounding, exponent));
+      result.P(i, j) = std::ldexp(result.P(i, j), exponent);
+      scale = std::max(scale, std::abs(result.P(i, j)));
+    }
+  // A policy that is 0 throughout has no scale of its own: its error is measured against the units
+  // in which the decomposition is exact.
+  if (scale == 0)
+    for (unsigned j = 1; j <= n; ++j)
+      for (unsigned i = 1; i <= m; ++i)
+        scale = std::max(scale, std::ldexp(1.0, units[n + i] - units[j]));
+  if (estimated) result.error = worst / scale;
+}
+
+/// The estimated error of a balanced first order above which the pair is also decomposed scaled
+/// only to its units. Below it the balanced solution has lost no more than about 4 of its digits.
+constexpr Real try_unbalanced_above = 1e-12;
+
+std::string counted(unsigned count, const char* noun) {
+  return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
+  const unsigned nTotal = P.rows() + P.cols();
+  KESTRUM_ASSERT(A.rows() == nTotal && A.cols() == nTotal);
+  KESTRUM_ASSERT(B.rows() == nTotal && B.cols() == nTotal);
+  say("Begin Schur decomposition...");
+  // Balanced, a pair in any units solves as well as in its own. Where that costs digits, as when
+  // two equations nearly repeat each other, the pair scaled only to its units may keep them.
+  FirstOrder first(nTotal, P);
+  {
+    Matrix balanced_A = A;
+    Matrix balanced_B = B;
+    decompose(balanced_A, balanced_B, balance(balanced_A, balanced_B), first);
+  }
+  if (first.broke_down())
+    return "the Schur decomposition broke down. DGGES info = " + std::to_string(first.info);
+  if (!first.policy.singular() && first.error > try_unbalanced_above) {
+    FirstOrder scaled(nTotal, P);
+    const SimpleVector<int> units = scale_to_largest(A, B);
+    decompose(A, B, units, scaled);
+    if (!scaled.broke_down() && scaled.error < first.error) first = std::move(scaled);
+  }
+
+  const Schur& schur = first.schur;
+  if (first.info != 0)
+    say("Warning: rounding moved an eigenvalue across the unit circle. DGGES info = ", first.info);
+  say(" Vector alphaR = [ ", schur.alphaR, " ]");
+  say(" Vector alphaI = [ ", schur.alphaI, " ]");
+  say(" Vector   beta = [ ", schur.beta, " ]");
+  say(" # <1 eigenvalus = ", schur.nstable);
+  // The eigenvalues of a singular pair mean nothing, and nor does their count.
+  const bool singular = is_singular_pencil(A, B, schur);
+  const auto nstable = static_cast<unsigned>(schur.nstable);
+  if (!singular && nstable != P.cols())
+    say("Warning: ", counted(nstable, "eigenvalue"), " inside the unit circle, but ",
+        counted(P.cols(), "state variable"), ": ",
+        nstable < P.cols() ? "the solution is not the stable one."
+                           : "the stable solution is not unique.");
+  say("... End Schur decomposition");
+
+  if (singular) return "the linearised equations are singular.";
+  if (first.policy.singular())
+    return "the system for the policy is singular. Lapack_LU_solve failed.  errno = " +
+           std::to_string(first.policy.info);
+  warn_of_lost_digits(first.error, "the first-order policy", 1, 1);
+  P = std::move(first.P);
+  return "";
+}
+
+}  // namespace zel
