@@ -28,6 +28,7 @@ bool PerModel::compute_pert_derivatives() {
   if (!start_pert_pass()) return nPertVars == 0;
 
   const PassBindings bindings(*this);
+  warn_unless_steady_without_states();
   SymbolicDerivs derivs = setup_pert_derivatives();
   if (!check_pert_values(derivs)) return false;
   for (unsigned order = 1; order <= nOrder; ++order)
