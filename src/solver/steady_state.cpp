@@ -49,28 +49,37 @@ constexpr const char* not_steady =
 /// of the slope of equation r in variable c, and `magnitudes`, those of the variables. A variable
 /// that is not 0 there has its magnitude. One at 0 has the largest change that moves no equation in
 /// which it has a slope by more than the variables already scaled move it, found from those
-/// outward; where nothing gives a scale, as at a point where all are 0, its unit is taken. So a
-/// slope times its scale follows the units of its equation whatever those of its variable.
+/// outward. Where none of a connected set of variables has a magnitude, as at a point where all are
+/// 0, the first takes its unit and the others follow from it. So a slope times its scale follows
+/// the units of its equation whatever those of its variable, and the ratios of the scales of a set
+/// without magnitudes do too.
 std::vector<Real> variable_scales(const Matrix& slopes, std::span<const Real> magnitudes) {
   std::vector<Real> scales(magnitudes.begin(), magnitudes.end());
-  for (bool found = true; found;) {
-    found = false;
-    std::vector<Real> row_sizes(slopes.rows() + 1, 0);
-    for (unsigned r = 1; r <= slopes.rows(); ++r)
-      for (unsigned c = 1; c <= slopes.cols(); ++c) row_sizes[r] += slopes(r, c) * scales[c - 1];
-    for (unsigned c = 1; c <= slopes.cols(); ++c) {
-      if (scales[c - 1] != 0) continue;
-      Real scale = INFINITY;
+  const auto spread = [&] {
+    for (bool found = true; found;) {
+      found = false;
+      std::vector<Real> row_sizes(slopes.rows() + 1, 0);
       for (unsigned r = 1; r <= slopes.rows(); ++r)
-        if (slopes(r, c) != 0 && row_sizes[r] != 0)
-          scale = std::min(scale, row_sizes[r] / slopes(r, c));
-      if (std::isfinite(scale) && scale > 0) {
-        scales[c - 1] = scale;
-        found = true;
+        for (unsigned c = 1; c <= slopes.cols(); ++c) row_sizes[r] += slopes(r, c) * scales[c - 1];
+      for (unsigned c = 1; c <= slopes.cols(); ++c) {
+        if (scales[c - 1] != 0) continue;
+        Real scale = INFINITY;
+        for (unsigned r = 1; r <= slopes.rows(); ++r)
+          if (slopes(r, c) != 0 && row_sizes[r] != 0)
+            scale = std::min(scale, row_sizes[r] / slopes(r, c));
+        if (std::isfinite(scale) && scale > 0) {
+          scales[c - 1] = scale;
+          found = true;
+        }
       }
     }
-  }
-  std::ranges::replace(scales, Real{0}, Real{1});
+  };
+  spread();
+  for (Real& scale : scales)
+    if (scale == 0) {
+      scale = 1;
+      spread();
+    }
   return scales;
 }
 
