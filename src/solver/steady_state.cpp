@@ -20,7 +20,7 @@ namespace {
 /// How far from 0 the equations may be at a steady state, and their first derivatives under the
 /// first-order solution, relative to their size. Rounding leaves them below 1e-14 of it. In the
 /// growth model, a steady state typed to 7 digits leaves them below 1e-7, and capital 1% off puts
-/// its transition at 4e-5.
+/// its transition at 3e-5.
 constexpr Real steady_tolerance = 1e-6;
 
 /// The sum of the absolute values of the terms of `e` at the current values, or its own absolute
