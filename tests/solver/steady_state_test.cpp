@@ -105,9 +105,8 @@ std::string number(double value) {
 
 /// A linear model with two states and two policies, at the point `at` (x1, x2, u1, u2) in its own
 /// units, each variable written as itself over its unit `unit` and each Euler equation times
-/// `scale`. Its
-/// constants hold the equations there to rounding, and `miss` more is added to the first Euler
-/// equation, in its units before `scale`. The first Euler equation also holds 0.1*3 - 0.3, which
+/// `scale`. Its constants hold the equations there to rounding, and `miss` more is added to the
+/// first Euler equation, in its units before `scale`. That equation also holds 0.1*3 - 0.3, which
 /// rounding leaves at 5.6e-17.
 std::string linear(const std::array<double, 4>& at, const std::array<double, 4>& unit,
                    const std::array<double, 2>& scale, double miss = 0) {
@@ -335,7 +334,7 @@ TEST_F(SteadyState, ASolveAwayFromWhereTheShocksVanishIsWarned) {
   const Road roads[] = {
       {"solve;", 0},
       {"start sigma = 0.1; solve;", 1},
-      // After a test at sigma = 0.1, as the reference's growth model in its example.
+      // A test at sigma = 0.1, and a new solve with all but sigma put back.
       {"solve; set random_data normal(0, 1, 1); start sigma = 0.1; test c;" + back +
            "solve pass = 1; solve pass = 2;",
        2},
