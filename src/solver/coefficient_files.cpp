@@ -73,6 +73,7 @@ bool PerModel::start_from_lower_orders(const std::string& lower_file, unsigned e
     return check_expansion_point(lower, lower_file) && (!read_more || read_more());
   };
   if (!start_pert_pass(read_lower)) return false;
+  warn_where_shocks_act();
   copy_lower_orders(dmu, lower);
   return all_finite(dmu.values()) || pert_unknowns(0).give_up(not_finite());
 }
@@ -87,6 +88,7 @@ void PerModel::compute_equation_coefficients(std::ostream& out, unsigned equatio
     return;
 
   const PassBindings bindings(*this);
+  warn_unless_steady_without_states();
   SymbolicDerivs derivs = setup_pert_derivatives();
   if (!check_pert_values(derivs)) return;
   for (unsigned i = 1; i <= nEndogVars; ++i)

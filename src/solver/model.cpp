@@ -111,6 +111,7 @@ void PerModel::solve() {
     if (nPass != 1 && !check_pert_pass()) return false;
     // Pass 1 keeps the endogenous variables' values as its expansion point, and pass 2 takes them.
     if (nPass == 0 && nPertVars > 0 && !check_weighed_rows(values_of(endog))) return false;
+    if (nPass != 2) warn_where_shocks_act();  // pass 2 alone does once it has read its file
     if (nPass != 2 && !compute_state_derivatives()) return false;
     if (nPass == 0) known_file = deriv_file;
     if (nPass == 1) return true;

@@ -188,13 +188,17 @@ class PerModel {
   const Expr& first_order_variable(unsigned col, bool next) const;
   SimpleVector<Expr> first_order_equations();
   [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B);
-  void warn_unless_steady(const SimpleVector<Expr>& equations, const Matrix& A,
-                          const Matrix& B) const;
   [[nodiscard]] bool compute_first_order();
   void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                              const Arguments& args) const;
-  void differentiate_once(SymbolicDerivs& derivs) const;
   [[nodiscard]] bool compute_order(unsigned order, SymbolicDerivs& derivs);
+
+  // steady_state.cpp
+  void warn_unless_steady(const SimpleVector<Expr>& equations, const Matrix& A, const Matrix& B);
+  void warn_unless_steady_without_states() const;
+  void differentiate_once(SymbolicDerivs& derivs) const;
+  /// Says where a perturbation variable that scales a shock is not 0.
+  void warn_where_shocks_act() const;
 
   // belief_states.cpp
   Real count_belief_states() const;
@@ -281,6 +285,12 @@ class PerModel {
   /// that pass held the perturbation variables. The file itself does not keep them.
   std::string pass1_file;
   std::vector<Real> pass1_perturbations;
+
+  /// The sizes at pass 1's expansion point of each Euler equation and the scale of each state,
+  /// against which the first-order check is near 0 or not.
+  struct SteadySizes {
+    std::vector<Real> equations, states;
+  } steady_sizes;
 
   /// The belief states, counted from 1. A model without dummy variables has one, with no values.
   SimpleVector<BeliefPattern> beliefs;

@@ -26,8 +26,10 @@ Unknowns PerModel::pert_unknowns(unsigned order) const {
 bool PerModel::compute_pert_derivatives() {
   say("Computing derivatives for pert. variables....");
   if (!start_pert_pass()) return nPertVars == 0;
+  if (nPass == 2) warn_where_shocks_act();
 
   const PassBindings bindings(*this);
+  warn_unless_steady_without_states();
   SymbolicDerivs derivs = setup_pert_derivatives();
   if (!check_pert_values(derivs)) return false;
   for (unsigned order = 1; order <= nOrder; ++order)

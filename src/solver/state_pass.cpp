@@ -6,50 +6,16 @@
 #include <iostream>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
-#include "expression/sum.h"
 #include "expression/sweep.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
 #include "solver/schur.h"
 
 namespace zel {
-namespace {
-
-/// How far from 0 the equations may be at a steady state, and their first derivatives under the
-/// first-order solution, relative to the size of their terms. Rounding leaves them below 1e-14 of
-/// it. In the growth model, a steady state typed to 7 digits leaves them below 1e-7, and capital 1%
-/// off puts its transition at 4e-5.
-constexpr Real steady_tolerance = 1e-6;
-
-/// The sum of the absolute values of the terms of `e` at the current values, or its own absolute
-/// value if it is no sum. Rounding alone leaves a sum near 0 only to within a few ulps of this.
-Real size_of_terms(const Expr& e) {
-  if (e.type() != EX_ADD) return std::abs(current_value(e));
-  const ExAdd& sum = e.as<ExAdd>();
-  Real size = std::abs(sum.constant());
-  for (const SumTerm& term : sum.seqn()) size += std::abs(term.coef() * current_value(term.argu()));
-  return size;
-}
-
-bool is_near_zero(Real value, Real size) { return !(std::abs(value) > steady_tolerance * size); }
-
-std::string shown(Real value) {
-  std::ostringstream text;
-  text << std::setprecision(7) << value;
-  return text.str();
-}
-
-/// How a warning of this file ends.
-constexpr const char* not_steady =
-    ": the variables are not at a steady state, and the solution may be wrong.";
-
-}  // namespace
-
 Unknowns PerModel::state_unknowns(unsigned order) const {
   return {.pass = 1, .order = order, .nvars = nStateVars, .nknown = 0, .nfuncs = 1.0 * nEndogVars};
 }
@@ -133,42 +99,6 @@ bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix&
   return finite && all_finite(A) && all_finite(B);
 }
 
-/// The expansion is the model's only where its equations hold at the expansion point: says where
-/// a transition does not give its state's value there, or an Euler equation is not 0 in a belief
-/// state. Each is measured against its terms and its first-order terms, each slope of A and B
-/// times its variable, so that an equation of one term, such as log(...) = 0, has a size too.
-void PerModel::warn_unless_steady(const SimpleVector<Expr>& equations, const Matrix& A,
-                                  const Matrix& B) const {
-  const auto first_order_size = [&](unsigned row) {
-    Real size = 0;
-    for (unsigned col = 1; col <= equations.size(); ++col)
-      size += std::abs(A(row, col) * get_value(first_order_variable(col, false))) +
-              std::abs(B(row, col) * get_value(first_order_variable(col, true)));
-    return size;
-  };
-
-  for_each_euler_equation([&](unsigned i) {
-    const Real linear = first_order_size(i);
-    const std::vector<Residual> means = weighed_residuals(euler[i - 1].matrix, [&] {
-      return Residual{.value = current_value(equations[i]), .size = size_of_terms(equations[i])};
-    });
-    for (unsigned belief = 1; belief <= means.size(); ++belief)
-      if (!is_near_zero(means[belief - 1].value, means[belief - 1].size + linear))
-        say("Warning: at the expansion point Euler equation ", i, " is ",
-            shown(means[belief - 1].value),
-            means.size() > 1 ? " in belief state " + std::to_string(belief) : "", ", not 0",
-            not_steady);
-  });
-  for (unsigned k = 1; k <= nStateVars; ++k) {
-    const Real next = current_value(transex[k]);
-    const Real now = get_value(x[k]);
-    const Real size = std::abs(now) + size_of_terms(transex[k]) + first_order_size(nEndogVars + k);
-    if (!is_near_zero(next - now, size))
-      say("Warning: at the expansion point the transition of ", x1[k], " gives ", shown(next),
-          ", but ", x[k], " is ", shown(now), not_steady);
-  }
-}
-
 bool PerModel::compute_first_order() {
   say(" compute 1st-order derivatives...");
   const unsigned nTotal = nStateVars + nEndogVars;
@@ -209,38 +139,6 @@ void PerModel::make_policy_functions(SimpleVector<Expr>& nodes, std::span<const 
     nodes[i]->name = variables[i - 1]->name;
     set_definition(variables[i - 1], nodes[i]);
   }
-}
-
-/// The first derivatives of the equations are printed as a check: at a solution they vanish, to
-/// rounding, when the first order was found at a steady state. If not, says which is farthest from
-/// 0 relative to the size of its terms.
-void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
-  say("setup first-order derivatives of Euler equations");
-  unsigned nfar = 0;
-  Real farthest = 0;
-  std::string worst;
-  const auto differentiate = [&](const MultiIndex& index, auto& parent, auto& block) {
-    for_each_euler_equation([&](unsigned i) {
-      block[i] = parent[i].derivative(x[index.last()]);
-      const Real value = current_value(block[i]);
-      say(value, " = F", i, index);
-      const Real size = size_of_terms(block[i]);
-      if (is_near_zero(value, size)) return;
-      ++nfar;
-      if (const Real ratio = std::abs(value) / size; !(ratio <= farthest)) {
-        farthest = ratio;
-        std::ostringstream line;
-        line << shown(value) << " = F" << i << index;
-        worst = line.str();
-      }
-    });
-  };
-  for_each_block(state_unknowns(1), derivs, differentiate);
-  if (nfar != 0)
-    say("Warning: ", nfar,
-        nfar == 1 ? " line of the first-order check is" : " lines of the first-order check are",
-        " not near 0, the farthest ", worst, not_steady);
-  std::cout << '\n';
 }
 
 bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {

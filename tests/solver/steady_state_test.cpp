@@ -1,6 +1,9 @@
-// Where the variables are not at a steady state, pass 1 says so before its results, and goes on.
+// Where the variables are not at a steady state, or a shock still acts there, the solve says so
+// before its results, and goes on.
 
+#include <array>
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 #include <vector>
 
@@ -9,6 +12,7 @@
 namespace zel {
 namespace {
 
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using SteadyState = SolverTest;
@@ -83,6 +87,87 @@ const Units own_units{"k_unit = 1, c_unit = 1, e_unit = 1", 1, 1};
 const Units other_units{"k_unit = 1e9, c_unit = 1e-6, e_unit = 1e-12", 1e9, 1e-12};
 
 const Warned first_order_check{"of the first-order check are not near 0, the farthest ", NAN, '1'};
+
+/// The warnings of `output` that say the variables are not at a steady state.
+std::vector<std::string> steady_warnings(const std::string& output) {
+  std::vector<std::string> found = warnings(output);
+  std::erase_if(found, [](const std::string& line) {
+    return line.find("not at a steady state") == std::string::npos;
+  });
+  return found;
+}
+
+std::string number(double value) {
+  std::ostringstream text;
+  text << std::setprecision(17) << value;
+  return text.str();
+}
+
+/// A linear model with two states and two policies, at the point `at` (x1, x2, u1, u2) in its own
+/// units, each variable written as itself over its unit `unit` and each Euler equation times
+/// `scale`. Its constants hold the equations there to rounding, and `miss` more is added to the
+/// first Euler equation, in its units before `scale`. That equation also holds 0.1*3 - 0.3, which
+/// rounding leaves at 5.6e-17.
+std::string linear(const std::array<double, 4>& at, const std::array<double, 4>& unit,
+                   const std::array<double, 2>& scale, double miss = 0) {
+  const auto [x1, x2, u1, u2] = at;
+  const auto in_units = [&](const std::string& variable, int i) {
+    return "(" + variable + "/" + number(unit[i]) + ")";
+  };
+  const std::string vx1 = in_units("x1", 0), vx2 = in_units("x2", 1), vu1 = in_units("u1", 2),
+                    vu2 = in_units("u2", 3), vu2n = in_units("u2n", 3);
+  return R"(model name = "fa1", order = 1, state = 2, endog = 2, pert = 1;
+    var sigma = 0;
+    state (x1, x1n) = )" +
+         number(unit[0] * x1) + ", (x2, x2n) = " + number(unit[1] * x2) +
+         ";\n endog (u1, u1n) = " + number(unit[2] * u1) + ", (u2, u2n) = " + number(unit[3] * u2) +
+         ";\n pert sigma;\n trans x1n = " + number(unit[0]) + "*(0.5*" + vx1 + " + 0.3*" + vu1 +
+         " + 0.2*" + vu2 + " - " + number(0.5 * x1 + 0.3 * u1 + 0.2 * u2 - x1) +
+         ");\n trans x2n = " + number(unit[1]) + "*(0.4*" + vx2 + " + 0.1*" + vx1 + " - 0.3*" +
+         vu2 + " - " + number(0.4 * x2 + 0.1 * x1 - 0.3 * u2 - x2) + ");\n euler (" + vu1 +
+         " - 0.7*" + vx1 + " + 0.1*3 - 0.3 - " + number(u1 - 0.7 * x1 + miss) + ")*" +
+         number(scale[0]) + " = 0,\n (" + vu2 + " - 0.9*" + vu2n + " + 0.3*" + vx1 + " - 0.6*" +
+         vx2 + " - " + number(0.1 * u2 + 0.3 * x1 - 0.6 * x2) + ")*" + number(scale[1]) +
+         " = 0;\n solve;\n";
+}
+
+TEST_F(SteadyState, RoundingIsSilentAndAMissWarnsInAnyUnits) {
+  using Four = std::array<double, 4>;
+  struct Written {
+    Four unit;
+    std::array<double, 2> scale;
+  };
+  const Written ways[] = {
+      {{1, 1, 1, 1}, {1, 1}},
+      {{1, 1e-25, 1e9, 1e25}, {1e-25, 1e25}},
+      {{1e-25, 1e-25, 1e-25, 1e-25}, {1e25, 1e-25}},
+      {{1e9, 1e-25, 1e-9, 1}, {1e-25, 1e9}},
+      {{1e25, 1e25, 1e-9, 1e-25}, {1e9, 1e-25}},
+  };
+  // Without the folded constant, the first-order check has a line of one term of rounding.
+  EXPECT_THAT(
+      warnings(run(replaced(linear({0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1}), " + 0.1*3 - 0.3", ""))),
+      IsEmpty());
+  const Four zero{0, 0, 0, 0};
+  const Four some_zero{1.3, 0, 0, -0.7};
+  const Four none_zero{-0.7, 2.1, 1.3, 0.4};
+  for (const auto& [unit, scale] : ways) {
+    SCOPED_TRACE(testing::PrintToString(unit) + " " + testing::PrintToString(scale));
+    for (const Four& at : {some_zero, none_zero}) {
+      EXPECT_THAT(steady_warnings(run(linear(at, unit, scale))), IsEmpty());
+      // 1e-4 of terms of about 3.
+      EXPECT_THAT(steady_warnings(run(linear(at, unit, scale, 1e-4))),
+                  ElementsAre(HasSubstr("Euler equation 1 is ")));
+    }
+    // Where all are 0, nothing tells their size but the unit of the first variable, and the
+    // others follow from it.
+    if (unit[0] == 1) {
+      EXPECT_THAT(steady_warnings(run(linear(zero, unit, scale))), IsEmpty());
+      EXPECT_THAT(steady_warnings(run(linear(zero, unit, scale, 0.01))),
+                  ElementsAre(HasSubstr("Euler equation 1 is ")));
+    }
+  }
+}
 
 TEST_F(SteadyState, IsWarnedWhereAnEquationDoesNotHoldInAnyUnits) {
   struct Point {
@@ -169,6 +254,112 @@ TEST_F(SteadyState, AnEulerEquationWithAMatrixIsCheckedInEveryBeliefState) {
   EXPECT_THAT(warnings(output), testing::ElementsAre(HasSubstr(" in belief state 1, not 0")));
   EXPECT_TRUE(exists("regimes.d"));
   EXPECT_THAT(warnings(run(declare("regimes") + "solve;")), IsEmpty());
+}
+
+TEST_F(SteadyState, AModelWithoutStatesIsCheckedWherePassTwoEvaluatesIt) {
+  // u + 0.2 u^2 = 1.2 holds at u = 1, and is 0.0705 off at 1.05; the dummy adds 0.01 in belief
+  // state 1, where it is 1.
+  const auto no_states = [](const std::string& u, const std::string& dummy, double unit,
+                            double scale) {
+    const std::string v = "(u/" + number(unit) + ")";
+    return R"(model name = "ns", order = 2, endog = 1, pert = 1;
+      var sigma = 0, e = [0, 1, 0];
+      policy u = )" +
+           number(unit) + "*" + u + ";\n" + (dummy.empty() ? "" : "discrete (d, d1);\n") +
+           "pert sigma; random e;\n euler " + number(scale) + "*(" + v +
+           " + 0.2*exp(0.7*sigma*e)*" + v + "^2" + dummy + ") = " + number(scale) +
+           "*1.2;\n solve;\n";
+  };
+  struct Point {
+    std::string u, dummy;
+    std::vector<std::string> wanted;
+  };
+  const Point points[] = {
+      {"1", "", {}},
+      {"1.05", "", {"Euler equation 1 is "}},
+      {"1", " + 0.01*d", {"Euler equation 1 is "}},
+      {"1", " + 0.01*(d - 1)", {"Euler equation 1 is "}},
+  };
+  for (const auto& [unit, scale] : {std::pair{1.0, 1.0}, {1e-20, 1e15}, {1e25, 1e-25}})
+    for (const auto& [u, dummy, wanted] : points) {
+      SCOPED_TRACE(u + dummy + " in " + number(unit) + ", " + number(scale));
+      const std::string output = run(no_states(u, dummy, unit, scale));
+      const std::vector<std::string> got = steady_warnings(output);
+      ASSERT_EQ(got.size(), wanted.size()) << output;
+      if (got.empty()) continue;
+      EXPECT_THAT(got[0], HasSubstr("Euler equation 1 is "));
+      if (u == "1.05") {
+        const double value = std::stod(got[0].substr(got[0].find(" is ") + 4));
+        EXPECT_NEAR(value, 0.0705 * scale, 1e-6 * 0.0705 * scale);
+      } else {
+        EXPECT_THAT(got[0],
+                    HasSubstr(dummy == " + 0.01*d" ? "in belief state 1," : "in belief state 2,"));
+      }
+      // Nothing is written before the check, and the solve goes on to the end.
+      EXPECT_LT(output.find("Warning"), output.find("Done with computing 1-order"));
+      EXPECT_TRUE(exists("ns.d"));
+    }
+}
+
+/// The warnings of `output` that name a perturbation variable that scales a shock.
+std::vector<std::string> shock_warnings(const std::string& output) {
+  std::vector<std::string> found = warnings(output);
+  std::erase_if(found, [](const std::string& line) {
+    return line.find("scales a shock") == std::string::npos;
+  });
+  return found;
+}
+
+TEST_F(SteadyState, ASolveAwayFromWhereTheShocksVanishIsWarned) {
+  // A growth model whose returns are taxed at the rate tau, a perturbation variable that scales no
+  // shock; the steady state holds at each tau.
+  const std::string model = R"(
+    param alpha = 0.36, beta = 0.96, rho = 0.9, gamma = 2, delta = 0.1, t = 0.2;
+    param kss = (alpha*(1 - t)/(1/beta - 1 + delta))^(1/(1 - alpha)), css = kss^alpha - delta*kss;
+    model name = "sg2", order = 2, state = 2, endog = 1, pert = 2;
+    state (k, k1) = kss, (z, z1) = 0;
+    endog (c, c1) = css;
+    var sigma = 0, tau = t, e = [0, 1, 0];
+    pert sigma, tau;
+    random e;
+    trans k1 = exp(z)*k^alpha + (1 - delta)*k - c, z1 = rho*z + sigma*e;
+    euler c^(-gamma) = beta*c1^(-gamma)*((1 - tau)*alpha*exp(z1)*k1^(alpha - 1) + 1 - delta);
+    set output_file precision 17;
+  )";
+  const std::string back = "start k = kss, k1 = kss, z = 0, z1 = 0, c = css, c1 = css;";
+  struct Road {
+    std::string statements;
+    unsigned warned;
+  };
+  const Road roads[] = {
+      {"solve;", 0},
+      {"start sigma = 0.1; solve;", 1},
+      // A test at sigma = 0.1, and a new solve with all but sigma put back.
+      {"solve; set random_data normal(0, 1, 1); start sigma = 0.1; test c;" + back +
+           "solve pass = 1; solve pass = 2;",
+       2},
+      // Refused for its file before it expands anywhere.
+      {"solve; start sigma = 0.1; solve pass = 2;", 0},
+      {"start sigma = 0.1; solve; set output_file \"rows\"; solve euler = 1, deriv = \"sg2.d\";"
+       "set output_file; solve deriv = \"sg2.d\", input = \"rows\";",
+       3},
+  };
+  for (const auto& [statements, warned] : roads) {
+    SCOPED_TRACE(statements);
+    const std::string output = run(model + statements);
+    const std::vector<std::string> got = shock_warnings(output);
+    ASSERT_EQ(got.size(), warned) << output;
+    for (const std::string& line : got) {
+      EXPECT_THAT(line, HasSubstr(" sigma is 0.1, not 0,"));
+      EXPECT_THAT(line, testing::Not(HasSubstr("tau")));
+    }
+  }
+  // Away from 0, tau scales no shock, and the equations hold at the new point.
+  for (const std::string at : {"0.35", "0"}) {
+    const std::string output =
+        run(replaced(replaced(model, "t = 0.2", "t = " + at), "tau = t", "tau = " + at) + "solve;");
+    EXPECT_THAT(warnings(output), IsEmpty()) << at;
+  }
 }
 
 }  // namespace
