@@ -13,11 +13,13 @@
 #                     line may come in any order, and numbers below 1e-12 in size count as 0. With
 #                     "of FILE" at the end, the lines are those of a command file of the project,
 #                     which runs in a directory of its own.
-#   ```text file FILE lines of FILE as the last run left it, one after the other. With "annotated"
-#                     at the end, two blanks or more begin a note, which the file does not hold.
+#   ```text file FILE the whole of FILE as the last run left it, but for blanks at the ends of its
+#                     lines and empty lines at its end. With "annotated" at the end, two blanks or
+#                     more begin a note, which the file does not hold.
 #
 # A command file must end with status 0, and may print a message about a statement ("FILE:LINE:
-# ...") only where an output block of its run shows that line. The processor time of
+# ...") only where an output block of its run, or of an earlier run of the document, shows that
+# line: a file that runs again says again what the reader has seen. The processor time of
 # "Time use = ..." is never compared. With --refresh, each output block that the program prints in
 # another form, with other numbers in the same places, is written over by what the program prints;
 # any other difference still fails.
@@ -92,12 +94,22 @@ locate() {
     }' "$2" "$1"
 }
 
+# trimmed FILE: the lines of FILE without the blanks at their ends, and without the empty lines at
+# its end.
+trimmed() {
+  sed -E 's/[ \t]+$//' "$1" | awk '/./ { for (; blank > 0; --blank) print ""; print; next } { ++blank }'
+}
+
 # run_in DIRECTORY FILE OUTPUT: runs the command file there, fails unless it ends well, and keeps
 # its messages about a statement, which the output blocks of the run must show.
 run_in() {
   (cd "$1" && timeout 120 "$KESTRUM" "$2" </dev/null >"$3" 2>&1) ||
     { echo "$name:$fence_line: $2 ends with status $?" && status=1; }
-  mapfile -t unshown < <(grep -E "^[^ ]+:[0-9]+: " "$3" || true)
+  local message
+  unshown=()
+  while IFS= read -r message; do
+    [[ -n ${seen["$message"]:-} ]] || unshown+=("$message")
+  done < <(grep -E "^[^ ]+:[0-9]+: " "$3" || true)
 }
 
 # check_shown: fails if the last run printed a message about a statement that no block showed.
@@ -114,7 +126,11 @@ check_shown() {
 shown_in() {
   local message kept=()
   for message in "${unshown[@]}"; do
-    grep -qxF -- "$message" "$1" || kept+=("$message")
+    if grep -qxF -- "$message" "$1"; then
+      seen["$message"]=1
+    else
+      kept+=("$message")
+    fi
   done
   unshown=("${kept[@]}")
 }
@@ -126,6 +142,7 @@ ln -s "$KESTRUM" "$scratch/bin/kestrum"
 status=0
 unshown=()
 for document in "$@"; do
+  declare -A seen=()  # the messages that the document has shown
   name=${document#"$root/"}
   directory=$scratch/$(basename "$document" .md)
   mkdir -p "$directory"
@@ -179,7 +196,7 @@ for document in "$@"; do
       if [[ ! -f $directory/$file ]]; then
         echo "$name:$fence_line: no run has written $file"
         status=1
-      elif [[ $(locate "$directory/$file" "$scratch/expected" 0 0 | head -n 1) != exact* ]]; then
+      elif ! trimmed "$directory/$file" | cmp -s - <(trimmed "$scratch/expected"); then
         echo "$name:$fence_line: $file does not hold this:"
         sed 's/^/  /' "$scratch/expected"
         echo "but this:"
