@@ -2,20 +2,27 @@
 # tests/run_documents.sh [--refresh] PROGRAM [DOCUMENT...]: runs the statements that the documents
 # show, and fails where they show an output that the program does not print.
 #
-# Two kinds of fenced block take part; the words after the fence mark them, and a reader sees none:
+# These fenced blocks take part; the words after the fence mark them, and a reader sees none:
 #
 #   ```kes FILE       statements: appended to FILE, which then runs, in a scratch directory that
 #                     the document's runs share, as a reader who follows the text does
+#   ```sh shell       commands, which bash runs there, with `kestrum` the program; what they write
+#                     on standard output and standard error is the output of this run
 #   ```text output    lines that the last run prints, one after the other; the blocks after one run
 #                     show its output in its order. With "unordered" after "output", the terms of a
 #                     line may come in any order, and numbers below 1e-12 in size count as 0. With
 #                     "of FILE" at the end, the lines are those of a command file of the project,
 #                     which runs in a directory of its own.
+#   ```text file FILE the whole of FILE as the last run left it, but for blanks at the ends of its
+#                     lines and empty lines at its end. With "annotated" at the end, two blanks or
+#                     more begin a note, which the file does not hold.
 #
-# A run must end with status 0 and print no message about a statement ("FILE:LINE: ..."). The
-# processor time of "Time use = ..." is never compared. With --refresh, each output block that
-# the program prints in another form, with other numbers in the same places, is written over by
-# what the program prints; any other difference still fails.
+# A command file must end with status 0, and may print a message about a statement ("FILE:LINE:
+# ...") only where an output block of its run, or of an earlier run of the document, shows that
+# line: a file that runs again says again what the reader has seen. The processor time of
+# "Time use = ..." is never compared. With --refresh, each output block that the program prints in
+# another form, with other numbers in the same places, is written over by what the program prints;
+# any other difference still fails.
 set -euo pipefail
 refresh=0
 [[ ${1:-} == --refresh ]] && refresh=1 && shift
@@ -87,19 +94,55 @@ locate() {
     }' "$2" "$1"
 }
 
-# run_in DIRECTORY FILE OUTPUT: runs the command file there, and fails unless it ends well and
-# prints no message about a statement.
+# trimmed FILE: the lines of FILE without the blanks at their ends, and without the empty lines at
+# its end.
+trimmed() {
+  sed -E 's/[ \t]+$//' "$1" | awk '/./ { for (; blank > 0; --blank) print ""; print; next } { ++blank }'
+}
+
+# run_in DIRECTORY FILE OUTPUT: runs the command file there, fails unless it ends well, and keeps
+# its messages about a statement, which the output blocks of the run must show.
 run_in() {
   (cd "$1" && timeout 120 "$KESTRUM" "$2" </dev/null >"$3" 2>&1) ||
     { echo "$name:$fence_line: $2 ends with status $?" && status=1; }
-  if grep -E "^[^ ]+:[0-9]+: " "$3"; then
-    echo "$name:$fence_line: $2 has the messages above"
-    status=1
-  fi
+  local message
+  unshown=()
+  while IFS= read -r message; do
+    [[ -n ${seen["$message"]:-} ]] || unshown+=("$message")
+  done < <(grep -E "^[^ ]+:[0-9]+: " "$3" || true)
 }
 
+# check_shown: fails if the last run printed a message about a statement that no block showed.
+check_shown() {
+  if ((${#unshown[@]})); then
+    printf '%s\n' "${unshown[@]}"
+    echo "$name:$run_line: $run has the messages above"
+    status=1
+  fi
+  unshown=()
+}
+
+# shown_in FILE: takes the lines of FILE off the messages that are still to be shown.
+shown_in() {
+  local message kept=()
+  for message in "${unshown[@]}"; do
+    if grep -qxF -- "$message" "$1"; then
+      seen["$message"]=1
+    else
+      kept+=("$message")
+    fi
+  done
+  unshown=("${kept[@]}")
+}
+
+# The `kestrum` of the shell blocks.
+mkdir "$scratch/bin"
+ln -s "$KESTRUM" "$scratch/bin/kestrum"
+
 status=0
+unshown=()
 for document in "$@"; do
+  declare -A seen=()  # the messages that the document has shown
   name=${document#"$root/"}
   directory=$scratch/$(basename "$document" .md)
   mkdir -p "$directory"
@@ -108,6 +151,7 @@ for document in "$@"; do
   info=''       # the words after its fence
   fence_line=0  # the line where it opens
   run=''        # the file that ran last
+  run_line=0    # the line of the block that ran it
   shown=0       # the lines of its output that blocks have shown
   changed=0
   number=0
@@ -128,16 +172,38 @@ for document in "$@"; do
     in_block=0
     read -r kind role rest <<<"$info" || true
     if [[ $kind == kes && -n $role ]]; then
+      check_shown
       printf '%s\n' "${block[@]}" >>"$directory/$role"
-      run=$role shown=0
+      run=$role shown=0 run_line=$fence_line
       run_in "$directory" "$role" "$directory/$role.output"
+    elif [[ $kind == sh && $role == shell ]]; then
+      check_shown
+      run=shell shown=0 run_line=$fence_line
+      printf '%s\n' "${block[@]}" >"$scratch/commands"
+      (cd "$directory" && PATH=$scratch/bin:$PATH timeout 120 bash "$scratch/commands" \
+        </dev/null >"$directory/shell.output" 2>&1) || true
     elif [[ $kind == text && $role == output && $rest =~ (^| )of\ (.+)$ ]]; then
-      run=${BASH_REMATCH[2]} shown=0
+      check_shown
+      run=${BASH_REMATCH[2]} shown=0 run_line=$fence_line
       mkdir -p "$scratch/$run"
       run_in "$scratch/$run" "$root/$run" "$directory/${run//\//_}.output"
       run=${run//\//_}
     fi
-    if [[ $kind == text && $role == output ]]; then
+    if [[ $kind == text && $role == file ]]; then
+      read -r file notes <<<"$rest" || true
+      printf '%s\n' "${block[@]}" >"$scratch/expected"
+      [[ $notes == annotated ]] && sed -i -E 's/ {2,}.*$//' "$scratch/expected"
+      if [[ ! -f $directory/$file ]]; then
+        echo "$name:$fence_line: no run has written $file"
+        status=1
+      elif ! trimmed "$directory/$file" | cmp -s - <(trimmed "$scratch/expected"); then
+        echo "$name:$fence_line: $file does not hold this:"
+        sed 's/^/  /' "$scratch/expected"
+        echo "but this:"
+        head -n 40 "$directory/$file" | sed 's/^/  /'
+        status=1
+      fi
+    elif [[ $kind == text && $role == output ]]; then
       if [[ -z $run ]]; then
         echo "$name:$fence_line: an output block before any run"
         status=1
@@ -150,8 +216,10 @@ for document in "$@"; do
           "$([[ $rest == unordered ]] && echo 1 || echo 0)")
         if [[ $found == exact ]]; then
           shown=$last
+          shown_in "$scratch/expected"
         elif [[ $found == shape && $refresh == 1 ]]; then
           block=("${refreshed[@]}") shown=$last changed=1
+          shown_in <(printf '%s\n' "${refreshed[@]}")
           echo "$name:$fence_line: refreshed"
         else
           echo "$name:$fence_line: $run does not print this:"
@@ -169,6 +237,7 @@ for document in "$@"; do
     fi
     lines+=("${block[@]}" "$line")
   done <"$document"
+  check_shown
   if ((in_block)); then
     echo "$name:$fence_line: a block that does not end"
     status=1

@@ -44,8 +44,17 @@ void print_summary_stats(const SumStat& stats, std::ostream& out) {
     for (unsigned j = 1; j <= length; ++j) out << output_delim << entry(j);
     out << '\n';
   };
-  out << "Max:\n" << output_delim << stats.m_max << '\n';
-  out << "Min:\n" << output_delim << stats.m_min << '\n';
+  // Under the default delimiter the extremes keep the form that their rows have always had, one
+  // blank after each number; any other delimiter stands before each of them, as in every row below.
+  const auto print_extremes = [&](const char* title, const SimpleVector<Real>& values) {
+    out << title;
+    if (output_delim == default_delim)
+      out << output_delim << values << '\n';
+    else
+      print_row(n, [&](unsigned j) { return values[j]; });
+  };
+  print_extremes("Max:\n", stats.m_max);
+  print_extremes("Min:\n", stats.m_min);
   out << "Mean:\n";
   print_row(n, [&](unsigned j) { return stats.m_mean[j]; });
   if (stats.m_count < 2) return;

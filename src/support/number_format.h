@@ -16,7 +16,8 @@ inline int output_width = 0;
 inline int output_precision = 7;
 inline bool use_scientific = false;
 inline bool print_serno = true;
-inline std::string output_delim = "  ";
+inline constexpr const char* default_delim = "  ";
+inline std::string output_delim = default_delim;
 
 /// Gives `os` the precision and the notation of the options. They stay with the stream.
 void use_data_format(std::ostream& os);

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <initializer_list>
+#include <sstream>
 
 #include "solver/fixture.h"
 
@@ -130,6 +132,33 @@ TEST_F(Simulation, SummaryStatistics) {
             "Variance-covariance:\n  1\n  -2  4\n  4  -8  16.33333\n  0  0  0  0\n"
             "Correlations:\n  1\n  -1  1\n  0.9897433  -0.9897433  1\n  0  0  0  1\n\n");
   EXPECT_EQ(run(tiny + "print stat;"), "Summary statistics not available.\n\n");
+  // Any other delimiter stands before every number of every row; an empty one becomes a comma.
+  for (const Case& delim : std::initializer_list<Case>{
+           {",", "Max:\n,3,-2\nMin:\n,1,-6\nMean:\n,2,-4\nstdDev:\n,1,2\n"},
+           {"", "Max:\n, 3, -2\nMin:\n, 1, -6\nMean:\n, 2, -4\nstdDev:\n, 1, 2\n"},
+           {" ", "Max:\n 3 -2\nMin:\n 1 -6\nMean:\n 2 -4\nstdDev:\n 1 2\n"},
+       })
+    EXPECT_THAT(run_after(tiny + R"(solve; set random_data "draws"; simulate e, -2*e;)",
+                          "set delim '" + delim.input + "'; print stat;"),
+                StartsWith(delim.output));
+}
+
+TEST_F(Simulation, TheDelimiterSeparatesEveryColumnOfEveryTable) {
+  write_file("draws", "1 2 3");
+  run(tiny + R"(solve; set random_data "draws"; set delim "|"; set output_file "tables";)"
+             "start sigma = 0.1; test x, y start x = 1, 2; simulate x, y; print stat;"
+             "genrand 2 normal(0, 1, 1), uniform(0, 1, 2); print deriv;");
+  // A row of numbers, after a heading on the same line or none, holds no blank.
+  std::istringstream tables(read_file("tables"));
+  int rows = 0;
+  for (std::string line; std::getline(tables, line);) {
+    const std::size_t heading = line.rfind(": ");
+    const std::string row = heading == std::string::npos ? line : line.substr(heading + 2);
+    if (row.find_first_of("0123456789") == std::string::npos) continue;
+    ++rows;
+    EXPECT_EQ(row.find(' '), std::string::npos) << line;
+  }
+  EXPECT_EQ(rows, 22);
 }
 
 TEST_F(Simulation, TheLevelOfASeriesDoesNotDisturbItsVariance) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "solver/fixture.h"
 
@@ -374,6 +375,31 @@ TEST_F(Solve, TheCountOfStableRootsIsShownWithAWarningAndNotEnforced) {
               HasSubstr(" # <1 eigenvalus = 0\nWarning: 0 eigenvalues inside the unit circle, but "
                         "1 state variable: the solution is not the stable one.\n"));
   EXPECT_THAT(numbers_of("m.d").back(), testing::DoubleNear(1, 1e-15));
+}
+
+TEST_F(Solve, FailsWhereTheFirstRootsLeaveAShockFree) {
+  // z moves only with its own root, 0.9 in the model that solves. The policy takes the first two
+  // roots of the list, and each of the others leaves z free: explosive, a unit root, with the count
+  // right or not, or a stable one behind two others.
+  const auto model = [](const std::string& shock, const std::string& euler) {
+    return R"(model name = "m", order = 1, state = 2, endog = 1;
+              state (x, x1) = 0, (z, z1) = 0; endog (y, y1) = 0;
+              trans x1 = 0.5*x + z, z1 = )" +
+           shock + "; euler " + euler + "; solve;";
+  };
+  EXPECT_THAT(run(model("0.9*z", "y1 = 3*y + x")), testing::Not(HasSubstr("Solve failed")));
+  EXPECT_TRUE(exists("m.d"));
+  remove_file("m.d");
+  for (const auto& [shock, euler] : {std::pair{"1.2*z", "y1 = 3*y + x"},
+                                     {"1.2*z", "y1 = 0.8*y + x"},
+                                     {"z", "y1 = 3*y + x"},
+                                     {"0.9*z", "y1 = 0.3*y + x"}}) {
+    EXPECT_THAT(run(model(shock, euler)),
+                HasSubstr("\nSolve failed in pass 1 at order 1: the system for the policy is "
+                          "singular."))
+        << shock << ", " << euler;
+    EXPECT_FALSE(exists("m.d"));
+  }
 }
 
 TEST_F(Solve, WarnsOfASystemThatLosesManyDigits) {
