@@ -90,8 +90,8 @@ void set_values(std::span<const Expr> variables, const BeliefPattern& values) {
   for (std::size_t j = 0; j < variables.size(); ++j) variables[j]->set_value(values[j]);
 }
 
-/// Row `belief` of `matrix` into `row` as the runs weigh by it: the dummy variables of period t,
-/// `dummies`, stand for that belief state, and those of t+1 for each next one in turn.
+/// Row `belief` of `matrix` into `row` as the runs weigh by it: the dummy variables stand for that
+/// belief state, and those of t+1 for each next one in turn.
 void weigh_row(const SimpleMatrix<Expr>& matrix, unsigned belief, std::span<const Expr> dummies,
                std::span<const Expr> next_dummies, std::span<Real> row) {
   set_values(dummies, belief_pattern(belief, dummies.size()));

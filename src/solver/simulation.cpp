@@ -1,9 +1,11 @@
 // The solved model run forward in time. The Taylor polynomials are iterated as they are, unpruned.
 
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "function/array.h"
+#include "solver/bindings.h"
 #include "solver/model.h"
 #include "solver/random/random_data.h"
 #include "support/mersenne_twister.h"
@@ -32,14 +34,23 @@ unsigned draw_next_state(unsigned current, std::span<const Real> row,
 
 }  // namespace
 
-/// Without a matrix to draw from, the t+1 dummy variables stay as they are. The row is checked
-/// where it is drawn from, since the state may have moved it.
+/// Without a matrix to draw from, the t+1 dummy variables stay as they are. The row is weighed as
+/// a test weighs it, the t+1 dummies and states standing for each next belief state in turn, and
+/// checked where it is drawn from, since the state may have moved it.
 unsigned PerModel::choose_next_belief(unsigned belief) const {
   if (dummy.empty() || discrete_trans.null()) return find_belief_state(dummy1);
-  compute_next_state();  // the probabilities may depend on it
   const SimpleMatrix<Expr>& matrix = *matrix_of(discrete_trans);
   std::vector<Real> row(matrix.cols());
-  for (unsigned j = 1; j <= matrix.cols(); ++j) row[j - 1] = current_value(matrix(belief, j));
+  {
+    std::vector<Expr> next = dummy1;
+    next.insert(next.end(), state1.begin(), state1.end());
+    const KeptValues kept(std::move(next));
+    for (unsigned j = 1; j <= matrix.cols(); ++j) {
+      set_next_belief(j);
+      compute_next_state();  // the probabilities may depend on it
+      row[j - 1] = current_value(matrix(belief, j));
+    }
+  }
   if (!check_transition_row(discrete_trans, belief, row)) return 0;
   return draw_next_state(belief, row, matrix);
 }
