@@ -267,7 +267,7 @@ class PerModel {
                                    SimpleMatrix<Real>& values, SimpleVector<Real>& totals) const;
 
   // simulation.cpp
-  [[nodiscard]] unsigned choose_next_belief(unsigned belief) const;
+  [[nodiscard]] unsigned choose_next_belief(unsigned belief, bool reads_next) const;
 
   unsigned declared_order = 0;
   unsigned nStateVars1 = 0;  ///< state and perturbation variables together
