@@ -364,8 +364,8 @@ TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
       "0.5 + 2 * x1 0.5 - 2 * x1 \n0.5 0.5 \n\n\n");
   EXPECT_FALSE(exists("m.d"));
 
-  // Each of these holds no probabilities where the dummies have their current values, 0, or d = 1,
-  // but it does where each row is weighed.
+  // Each of these holds no probabilities at the current values of the dummies (0, and d = 1 in the
+  // third), but it does where each row is weighed.
   for (const std::string matrix :
        {"P = [0.5*d, 0.5*d; 0.5, 0.5];", "P = [0.6*d1, 0.4 + 0.6*d1; 0.5, 0.5];",
         "start d = 1; P = [0.5, 0.5; 0.3 + 0.8*d, 0.7 - 0.8*d];"})
@@ -438,9 +438,9 @@ TEST_F(FailedSolve, AnAgentIndexIsCheckedAtEachNextStateAfterTheDummiesThatItRea
                     EndsWith("\n\n\n")));
   EXPECT_FALSE(exists("m.d"));
 
-  // Each of these holds no probabilities where d1 and w have their current values, 0, or where w
-  // is 1 + d1 at the current d1; it solves to the numbers of the equal constant matrix, given
-  // with the same index.
+  // Each of these holds no probabilities at the current values of d1 and w, 0, nor with w at 1 + d1
+  // there; it solves to the numbers of the constant matrix that it equals where it is weighed,
+  // given with the same index.
   const Case equal[] = {
       {"P = [w/2, 0; 0.5, 0.5];", "P = [1, 0; 0.5, 0.5];"},
       {"P = [w*0.1 + 0.1*d1, 0.8 - 0.1*w - d1; 0.5, 0.5];", "P = [0.3, 0.7; 0.5, 0.5];"},
