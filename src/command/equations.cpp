@@ -22,14 +22,17 @@ bool check_no_agents() {
          refuse("You have to specify agent index!");
 }
 
-bool check_transition_matrix(const NamedExpr& operand) {
+/// The matrix of an equation with an agent index is weighed where the agent variable stands for
+/// that index. A test moves the variables to its start values after its items.
+bool check_transition_matrix(const NamedExpr& operand, const Expr& index = {},
+                             bool in_test = false) {
   const SimpleMatrix<Expr>* matrix = matrix_of(operand.e);
   if (matrix == nullptr && operand.e.null())  // after an operand error, which has been reported
     return refuse("The operand is empty, but a matrix is needed.");
   if (matrix == nullptr && operand.e->name != nullptr)
     return refuse(operand.e->name, " is not a matrix!");
   if (matrix == nullptr) return refuse(operand.e, " is not a matrix!");
-  return zel::check_transition_matrix(operand.e, operand.name, true);
+  return current_model->check_given_matrix(operand.e, operand.name, index, in_test);
 }
 
 bool check_not_circular(const Expr& symbol) {
@@ -42,18 +45,6 @@ bool check_agent_index(const NamedExpr& index) {
   return require_scalar(index) &&
          (!reachable_nodes(index.e).contains(agent.node()) ||
           refuse("An agent index cannot depend on the agent variable ", agent, '.'));
-}
-
-/// The matrix of an equation with an agent index is weighed by where the agent variable has the
-/// value of that index, and so is checked there.
-bool check_agent_matrix(const NamedExpr& matrix, const NamedExpr& index) {
-  const Expr& agent = current_model->agent;
-  if (agent.null()) return check_transition_matrix(matrix);
-  const Real idle = agent->value;
-  agent->set_value(current_value(index.e));
-  const bool ok = check_transition_matrix(matrix);
-  agent->set_value(idle);
-  return ok;
 }
 
 bool room_for_euler() {
@@ -129,7 +120,7 @@ bool add_euler_matrix_agent(const NamedExpr& left, const NamedExpr& right, const
   if (!room_for_euler_matrix()) return false;
   if (!all_have(current_model->euler, &Equation::agent))
     return refuse("Agent indices and Euler equations not matched!");
-  if (!check_agent_index(index) || !check_agent_matrix(matrix, index) ||
+  if (!check_agent_index(index) || !check_transition_matrix(matrix, index.e) ||
       !append_euler(left, right, matrix.e, index.e))
     return false;
   // The index may also reach the agent variable through a transition.
@@ -149,7 +140,7 @@ bool add_test_equation(const NamedExpr& equation) {
 }
 
 bool add_test_equation_matrix(const NamedExpr& equation, const NamedExpr& matrix) {
-  return room_for_test_matrix() && check_no_agents() && check_transition_matrix(matrix) &&
+  return room_for_test_matrix() && check_no_agents() && check_transition_matrix(matrix, {}, true) &&
          append_test(equation, matrix.e);
 }
 
@@ -158,7 +149,7 @@ bool add_test_equation_agent(const NamedExpr& equation, const NamedExpr& matrix,
   if (!room_for_test_matrix()) return false;
   if (!all_have(current_model->eqtest, &Equation::agent))
     return refuse("Agent indices and equations not match!");
-  return check_agent_index(index) && check_agent_matrix(matrix, index) &&
+  return check_agent_index(index) && check_transition_matrix(matrix, index.e, true) &&
          append_test(equation, matrix.e, index.e);
 }
 

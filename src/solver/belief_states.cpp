@@ -7,6 +7,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expression/algebra.h"
@@ -89,22 +90,18 @@ void set_values(std::span<const Expr> variables, const BeliefPattern& values) {
   for (std::size_t j = 0; j < variables.size(); ++j) variables[j]->set_value(values[j]);
 }
 
-}  // namespace
-
-bool check_transition_matrix(const Expr& matrix_node, const std::string& name, bool in_statement) {
-  const SimpleMatrix<Expr>& matrix = *matrix_of(matrix_node);
-  if (matrix.rows() != matrix.cols())
-    return complain(in_statement, "matrix ", matrix_text(matrix_node, name),
-                    " not square. rows:", matrix.rows(), ", cols:", matrix.cols());
-  const auto label = [&] { return "matrix " + matrix_text(matrix_node, name) + ": "; };
-  std::vector<Real> row(matrix.cols());
-  bool ok = true;
-  for (unsigned r = 1; r <= matrix.rows(); ++r) {
-    for (unsigned c = 1; c <= matrix.cols(); ++c) row[c - 1] = current_value(matrix(r, c));
-    ok = check_row(row, r, label, false, in_statement) && ok;
+/// Row `belief` of `matrix` into `row` as the runs weigh by it: the dummy variables stand for that
+/// belief state, and those of t+1 for each next one in turn.
+void weigh_row(const SimpleMatrix<Expr>& matrix, unsigned belief, std::span<const Expr> dummies,
+               std::span<const Expr> next_dummies, std::span<Real> row) {
+  set_values(dummies, belief_pattern(belief, dummies.size()));
+  for (unsigned next = 1; next <= row.size(); ++next) {
+    set_values(next_dummies, belief_pattern(next, dummies.size()));
+    row[next - 1] = current_value(matrix(belief, next));
   }
-  return ok || show_matrix(matrix, in_statement);
 }
+
+}  // namespace
 
 bool check_transition_row(const Expr& matrix_node, unsigned belief, std::span<const Real> row) {
   const auto label = [&] {
@@ -145,6 +142,73 @@ bool PerModel::check_matrices(std::span<const Equation> equations, const char* k
     if (!check_matrix_size(equations[i].matrix, kind + (" equation " + std::to_string(i + 1))))
       return false;
   return true;
+}
+
+/// Every run weighs row b of a matrix where the dummy variables of period t stand for belief state
+/// b, those of t+1 for each next one in turn and the agent variable for the equation's index, so
+/// the statement that gives the matrix checks each row there, and takes the other variables that it
+/// reads at their current values. But a run gives some variables values of its own, which the
+/// statement cannot know: an endogenous variable stands for its policy, a t+1 state for its
+/// transition, a random variable for its draws or its moments, an implicit function for its value
+/// at a point of the run. A test statement moves any variable to its start values after its items.
+/// A row that reads such a variable, directly or through the index, is left to the runs, which
+/// check it where they weigh by it; and so is a row that reads a dummy variable while the matrix
+/// has not a row for each belief state, which the runs refuse before they start.
+bool PerModel::check_given_matrix(const Expr& matrix_node, const std::string& given_name,
+                                  const Expr& index, bool starts_later) const {
+  const SimpleMatrix<Expr>& matrix = *matrix_of(matrix_node);
+  if (matrix.rows() != matrix.cols())
+    return complain(true, "matrix ", matrix_text(matrix_node, given_name),
+                    " not square. rows:", matrix.rows(), ", cols:", matrix.cols());
+
+  const bool by_belief = matrix.rows() == count_belief_states();
+  const bool indexed = !agent.null() && !index.null();
+  NodeSet placed;  // the variables that the row, the column and the index give values
+  for (const auto* list : {&dummy, &dummy1})
+    for (const Expr& variable : *list) placed.insert(variable.node());
+  if (indexed) placed.insert(agent.node());
+  NodeSet given_by_runs;
+  for (const auto* list : {&endog, &endog1, &state1, &randvars})
+    for (const Expr& variable : *list) given_by_runs.insert(variable.node());
+  const auto unknown = [&](const ExBase* node) {
+    if (node->type == EX_MOMENT || node->type == EX_IMPLICIT || node->type == EX_IMPLICIT_DERIV)
+      return true;
+    if (placed.contains(node)) return !by_belief && node != agent.node();
+    if (starts_later)
+      return node->type == EX_SYMBOL && !static_cast<const ExSymbol*>(node)->bound();
+    return given_by_runs.contains(node);
+  };
+  const NodeSet index_reads = indexed ? reachable_nodes(index) : NodeSet();
+  const auto known = [&](unsigned r) {
+    NodeSet read;
+    for (unsigned c = 1; c <= matrix.cols(); ++c) read.merge(reachable_nodes(matrix(r, c)));
+    if (read.contains(agent.node())) read.insert(index_reads.begin(), index_reads.end());
+    return std::ranges::none_of(read, unknown);
+  };
+
+  // The rows are weighed while the agent variable stands for the index, and judged after.
+  std::vector<std::pair<unsigned, std::vector<Real>>> weighed;
+  {
+    std::vector<Expr> moved = dummy;
+    moved.insert(moved.end(), dummy1.begin(), dummy1.end());
+    const KeptValues kept(std::move(moved));
+    if (indexed) set_definition(agent, index);
+    for (unsigned r = 1; r <= matrix.rows(); ++r) {
+      if (!known(r)) continue;
+      std::vector<Real> row(matrix.cols());
+      if (by_belief)
+        weigh_row(matrix, r, dummy, dummy1, row);
+      else
+        for (unsigned c = 1; c <= matrix.cols(); ++c) row[c - 1] = current_value(matrix(r, c));
+      weighed.emplace_back(r, std::move(row));
+    }
+    if (indexed) set_definition(agent, Expr());
+  }
+
+  const auto label = [&] { return "matrix " + matrix_text(matrix_node, given_name) + ": "; };
+  bool ok = true;
+  for (const auto& [r, row] : weighed) ok = check_row(row, r, label, false, true) && ok;
+  return ok || show_matrix(matrix, true);
 }
 
 /// A matrix is checked where it is given, but the values of its entries may have moved since, and
@@ -193,24 +257,15 @@ bool PerModel::check_weighed_rows(std::span<const Real> policy) const {
   };
 
   const auto nstates = static_cast<unsigned>(count_belief_states());
-  std::vector<BeliefPattern> patterns;
-  for (unsigned belief = 1; belief <= nstates; ++belief)
-    patterns.push_back(belief_pattern(belief, dummy.size()));
-
   std::vector<Real> row(nstates);
   const Equation* refused = nullptr;
   unsigned belief = 0;
   const auto find_refused_row = [&] {
     const Weighing weighing(*this, policy);
     for (const Equation& equation : euler) {
-      const SimpleMatrix<Expr>& matrix = *matrix_of(equation.matrix);
       bind_agent(equation);
       for (belief = 1; belief <= nstates; ++belief) {
-        set_values(dummy, patterns[belief - 1]);
-        for (unsigned next = 1; next <= nstates; ++next) {
-          set_values(dummy1, patterns[next - 1]);
-          row[next - 1] = current_value(matrix(belief, next));
-        }
+        weigh_row(*matrix_of(equation.matrix), belief, dummy, dummy1, row);
         if (!is_distribution(row)) {
           refused = &equation;
           return;

@@ -20,12 +20,6 @@ namespace zel {
 /// How far the probabilities in a row of a transition matrix may be from summing to 1.
 inline constexpr Real matrix_tolerance = 1e-12;
 
-/// Whether the matrix of `matrix_node` is square and each of its rows, at the current values, a
-/// probability distribution. If not, says why, naming the matrix by `name` or else by its
-/// expression, and shows it; `in_statement` puts the place of the statement being read before that.
-[[nodiscard]] bool check_transition_matrix(const Expr& matrix_node, const std::string& name,
-                                           bool in_statement);
-
 /// Whether `row`, the probabilities of row `belief` of the matrix of `matrix_node` where a run
 /// weighs by them, is a probability distribution. If not, says why, naming the matrix by the name
 /// that it shows or else by its expression, and the belief state, and shows the matrix.
@@ -88,6 +82,16 @@ class PerModel {
   /// If a t+1 state variable or the agent variable is defined in terms of itself, says how in
   /// words; otherwise empty.
   std::string circular_definition(const Expr& symbol) const;
+
+  // belief_states.cpp
+
+  /// Whether the matrix of `matrix_node`, given in the statement being read with the agent index
+  /// `index` (which may be empty), is square, and each of its rows a probability distribution where
+  /// every run weighs by it, so far as the statement can know; `starts_later` if the statement
+  /// gives start values after it, as a test does. If not, says why after the place of the
+  /// statement, naming the matrix by `given_name` or else by its expression, and shows it.
+  [[nodiscard]] bool check_given_matrix(const Expr& matrix_node, const std::string& given_name,
+                                        const Expr& index, bool starts_later) const;
 
   // coefficient_files.cpp
 
@@ -267,7 +271,7 @@ class PerModel {
                                    SimpleMatrix<Real>& values, SimpleVector<Real>& totals) const;
 
   // simulation.cpp
-  [[nodiscard]] unsigned choose_next_belief(unsigned belief) const;
+  [[nodiscard]] unsigned choose_next_belief(unsigned belief, bool reads_next) const;
 
   unsigned declared_order = 0;
   unsigned nStateVars1 = 0;  ///< state and perturbation variables together

@@ -1,9 +1,13 @@
 // The solved model run forward in time. The Taylor polynomials are iterated as they are, unpruned.
 
+#include <algorithm>
+#include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "function/array.h"
+#include "solver/bindings.h"
 #include "solver/model.h"
 #include "solver/random/random_data.h"
 #include "support/mersenne_twister.h"
@@ -30,16 +34,39 @@ unsigned draw_next_state(unsigned current, std::span<const Real> row,
   return 0;
 }
 
+/// Whether an entry of `matrix` depends on a variable of one of `lists`.
+bool reads_any(const SimpleMatrix<Expr>& matrix,
+               std::initializer_list<const std::vector<Expr>*> lists) {
+  NodeSet read;
+  for (unsigned i = 1; i <= matrix.rows(); ++i)
+    for (unsigned j = 1; j <= matrix.cols(); ++j) read.merge(reachable_nodes(matrix(i, j)));
+  return std::ranges::any_of(lists, [&](const std::vector<Expr>* list) {
+    return std::ranges::any_of(
+        *list, [&](const Expr& variable) { return read.contains(variable.node()); });
+  });
+}
+
 }  // namespace
 
-/// Without a matrix to draw from, the t+1 dummy variables stay as they are. The row is checked
-/// where it is drawn from, since the state may have moved it.
-unsigned PerModel::choose_next_belief(unsigned belief) const {
+/// Without a matrix to draw from, the t+1 dummy variables stay as they are. The row is weighed as
+/// a test weighs it, the t+1 dummies and states standing for each next belief state in turn if
+/// `reads_next`, and checked where it is drawn from, since the state may have moved it.
+unsigned PerModel::choose_next_belief(unsigned belief, bool reads_next) const {
   if (dummy.empty() || discrete_trans.null()) return find_belief_state(dummy1);
-  compute_next_state();  // the probabilities may depend on it
   const SimpleMatrix<Expr>& matrix = *matrix_of(discrete_trans);
   std::vector<Real> row(matrix.cols());
-  for (unsigned j = 1; j <= matrix.cols(); ++j) row[j - 1] = current_value(matrix(belief, j));
+  if (reads_next) {
+    std::vector<Expr> next = dummy1;
+    next.insert(next.end(), state1.begin(), state1.end());
+    const KeptValues kept(std::move(next));
+    for (unsigned j = 1; j <= matrix.cols(); ++j) {
+      set_next_belief(j);
+      compute_next_state();
+      row[j - 1] = current_value(matrix(belief, j));
+    }
+  } else {
+    for (unsigned j = 1; j <= matrix.cols(); ++j) row[j - 1] = current_value(matrix(belief, j));
+  }
   if (!check_transition_row(discrete_trans, belief, row)) return 0;
   return draw_next_state(belief, row, matrix);
 }
@@ -56,11 +83,13 @@ void PerModel::simulate(unsigned limit, std::ostream& out) {
   if (!out) return say("Cannot write simulation output.");
   if (!prepare_random_draws(randvars.size())) return;
 
+  const bool reads_next =
+      !discrete_trans.null() && reads_any(*matrix_of(discrete_trans), {&dummy1, &state1});
   SimpleVector<Real> row(eqtest.size());
   sumstat = SumStat(row.size());
   for (unsigned period = 1; period <= limit && out.good() && draw_random_values(randvars);
        ++period) {
-    belief = choose_next_belief(belief);
+    belief = choose_next_belief(belief, reads_next);
     if (belief == 0) {
       say("The simulation stops in period ", period, '.');
       break;

@@ -5,6 +5,7 @@
 namespace zel {
 namespace {
 
+using testing::AllOf;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
@@ -313,44 +314,64 @@ TEST_F(FailedSolve, EachRunChecksItsMatricesAtTheValuesThatItWeighsBy) {
   EXPECT_THAT(run(agents + "euler (u = x + t*d1, P, 2);"), StartsWith(negative));
   const std::string solved = run(agents + "start who = 5; euler (u = x + t*d1, P, 1); solve;");
   EXPECT_THAT(solved, HasSubstr("Done with computing 2-order derivatives."));
-  // The first test gets past its matrix to the model, which has no Euler equation.
-  EXPECT_EQ(run(agents + "start who = 5; test (u, P, 1); test (u, P, 2);"),
-            "Invalid number of Euler equations: 0:1\nCheck model failed.\n" + negative + "\n\n");
+  // So does a test item, but its start values may still move stay: there it checks a row that
+  // reads no other variable. The first test gets past its matrix to the model, which has no Euler
+  // equation.
+  EXPECT_EQ(run(agents + "Q = [1 - 0.8*who, 0.8*who; 0.3, 0.7];" +
+                "start who = 5; test (u, Q, 1); test (u, Q, 2);"),
+            "Invalid number of Euler equations: 0:1\nCheck model failed.\n"
+            "element (1,1) is negative!\n1 - 0.8 * who 0.8 * who \n0.3 0.7 \n\n\n");
 }
 
 /// Pass 2 weighs belief state b by row b of a matrix, where the dummy variables of period t stand
-/// for b and those of t+1 for each next state in turn. Each matrix here holds probabilities where
-/// it is given, and is refused where it is weighed.
+/// for b and those of t+1 for each next state in turn. The statement that gives the matrix checks
+/// each row there too: with s = 1 each matrix here is refused where it is given. With s = 0 it
+/// holds probabilities there, and pass 2 refuses it once s has moved to 1.
 TEST_F(FailedSolve, ChecksEachRowInTheBeliefStateThatItWeighs) {
   const std::string euler = "trans x1 = 0.5*x + sigma*e; euler (v = x + d*sigma^2 + 0.9*v1, P);";
-  const Case cases[] = {
-      {"P = [0.5 + 0.6*d, 0.5 - 0.6*d; 0.3, 0.7];",
-       "matrix P in belief state 1: element (1,2) is negative!\n"
-       "0.5 + 0.6 * d 0.5 - 0.6 * d \n0.3 0.7 \n"},
-      // Row 2 is weighed where d = 0, whatever value d has now.
-      {"start d = 1; P = [0.5, 0.5; 0.5 - 0.6*(1 - d), 0.5 + 0.6*(1 - d)];",
-       "matrix P in belief state 2: element (2,1) is negative!\n"
-       "0.5 0.5 \n-0.1 + 0.6 * d 1.1 - 0.6 * d \n"},
-      // Column 1 is weighed where d1 = 1, column 2 where d1 = 0.
-      {"P = [0.5 + 0.6*d1, 0.5 - 0.6*d1; 0.5, 0.5];",
-       "matrix P in belief state 1: row(1) not sum up to 1.\n"
-       "0.5 + 0.6 * d1 0.5 - 0.6 * d1 \n0.5 0.5 \n"},
-      // A t+1 state stands for its transition, here 0.4.
-      {"start x = 0.8; P = [0.5 + 2*x1, 0.5 - 2*x1; 0.5, 0.5];",
-       "matrix P in belief state 1: element (1,2) is negative!\n"
-       "0.5 + 2 * x1 0.5 - 2 * x1 \n0.5 0.5 \n"},
-      // An atom follows the dummy variables.
-      {"a = 0.9*d; atom a; P = [1 - a, 2*a; 0.5, 0.5];",
-       "matrix P in belief state 1: row(1) not sum up to 1.\n1 - a 2 * a \n0.5 0.5 \n"},
+  struct Row {
+    std::string matrix;
+    unsigned belief;
+    std::string fault;
   };
-  for (const auto& [matrix, message] : cases) {
-    EXPECT_EQ(run(with_dummy + matrix + euler + "solve;"), message + "\n\n") << matrix;
+  const Row rows[] = {
+      {"P = [0.5 + 0.6*s*d, 0.5 - 0.6*s*d; 0.3, 0.7];", 1, "element (1,2) is negative!"},
+      // Row 2 is weighed where d = 0, whatever value d has now.
+      {"start d = 1; P = [0.5, 0.5; 0.5 - 0.6*s*(1 - d), 0.5 + 0.6*s*(1 - d)];", 2,
+       "element (2,1) is negative!"},
+      // Column 1 is weighed where d1 = 1, column 2 where d1 = 0.
+      {"P = [0.5 + 0.6*s*d1, 0.5 - 0.6*s*d1; 0.5, 0.5];", 1, "row(1) not sum up to 1."},
+      // An atom follows the dummy variables.
+      {"a = 0.9*s*d; atom a; P = [1 - a, 2*a; 0.5, 0.5];", 1, "row(1) not sum up to 1."},
+  };
+  for (const auto& [matrix, belief, fault] : rows) {
+    const std::string given = fault.starts_with("row") ? "matrix P: " + fault : fault;
+    EXPECT_THAT(run(with_dummy + "var s = 1;" + matrix + euler + "solve;"),
+                AllOf(StartsWith(given + '\n'), EndsWith("\n\n\nInvalid number of Euler equations: "
+                                                         "0:1\nCheck model failed.\n")))
+        << matrix;
+    EXPECT_THAT(run(with_dummy + "var s = 0;" + matrix + euler + "start s = 1; solve;"),
+                AllOf(StartsWith("matrix P in belief state " + std::to_string(belief) + ": " +
+                                 fault + '\n'),
+                      EndsWith("\n\n\n")))
+        << matrix;
     EXPECT_FALSE(exists("m.d")) << matrix;
   }
-  // Where d = 1 the second row would be negative, but it is weighed only where d = 0.
-  EXPECT_THAT(
-      run(with_dummy + "P = [0.5, 0.5; 0.3 + 0.8*d, 0.7 - 0.8*d];" + euler + "start d = 1; solve;"),
-      HasSubstr("Done with computing 2-order derivatives."));
+  // A t+1 state stands for its transition, here 0.4, which the statement leaves to the runs.
+  EXPECT_EQ(
+      run(with_dummy + "start x = 0.8; P = [0.5 + 2*x1, 0.5 - 2*x1; 0.5, 0.5];" + euler + "solve;"),
+      "matrix P in belief state 1: element (1,2) is negative!\n"
+      "0.5 + 2 * x1 0.5 - 2 * x1 \n0.5 0.5 \n\n\n");
+  EXPECT_FALSE(exists("m.d"));
+
+  // Each of these holds no probabilities at the current values of the dummies (0, and d = 1 in the
+  // third), but it does where each row is weighed.
+  for (const std::string matrix :
+       {"P = [0.5*d, 0.5*d; 0.5, 0.5];", "P = [0.6*d1, 0.4 + 0.6*d1; 0.5, 0.5];",
+        "start d = 1; P = [0.5, 0.5; 0.3 + 0.8*d, 0.7 - 0.8*d];"})
+    EXPECT_THAT(run(with_dummy + matrix + euler + "solve;"),
+                HasSubstr("Done with computing 2-order derivatives."))
+        << matrix;
 }
 
 /// The growth model with a dummy d that shifts the shock, without its matrix and Euler equation.
@@ -397,35 +418,59 @@ TEST_F(FailedSolve, EveryRoadOfPassTwoChecksItsRowsAtThePolicyOfPassOne) {
   run(shifted_growth + valid +
       R"(solve pass = 1; start c = 0.6; set input_data deriv_data "m.d"; solve pass = 2;)");
   EXPECT_THAT(numbers_of("m.d"), Near(wanted, 0));
+  // Nor where it is given, since no run weighs by c's value there.
+  remove_file("m.d");
+  run(shifted_growth + "start c = 0.6;" + valid + "start c = css; solve;");
+  EXPECT_THAT(numbers_of("m.d"), Near(wanted, 0));
 }
 
 /// Pass 2 and a test weigh row 1 where the agent variable w stands for 1 + d1, which is 2 at the
 /// first next state and 1 at the second: by [P(1, 1) at w = 2, P(1, 2) at w = 1].
 TEST_F(FailedSolve, AnAgentIndexIsCheckedAtEachNextStateAfterTheDummiesThatItReads) {
   const std::string model = shifted_growth + "agent w;";
-  const std::string sums_to_two =
-      "matrix P in belief state 1: row(1) not sum up to 1.\n-0.5 + w 1.5 - w \n0.5 0.5 \n\n\n";
-  EXPECT_EQ(run(model + "P = [w - 0.5, 1.5 - w; 0.5, 0.5]; euler (" + growth_euler +
-                ", P, 1 + d1); solve;"),
-            sums_to_two);
+  const std::string index = ", P, 1 + d1);";
+  // [1.5, 0.5] sums to 2, where it is given and, once s has moved to 1, where pass 2 weighs by it.
+  EXPECT_EQ(run(model + "P = [w - 0.5, 1.5 - w; 0.5, 0.5]; euler (" + growth_euler + index),
+            "matrix P: row(1) not sum up to 1.\n-0.5 + w 1.5 - w \n0.5 0.5 \n\n\n");
+  EXPECT_THAT(run(model + "var s = 0; P = [w/2 + s*(w/2 - 0.5), s*(1.5 - w); 0.5, 0.5]; euler (" +
+                  growth_euler + index + "start s = 1; solve;"),
+              AllOf(StartsWith("matrix P in belief state 1: row(1) not sum up to 1.\n"),
+                    EndsWith("\n\n\n")));
   EXPECT_FALSE(exists("m.d"));
 
-  // Row 1 is checked where it is given at d1 = 1, and so w = 2. It sums to 0.5 where w = 1, but
-  // pass 2 weighs by [1, 0] whatever value d1 has now, as if the matrix were [1, 0; 0.5, 0.5].
-  run(model + "P = [1, 0; 0.5, 0.5]; euler (" + growth_euler + ", P); solve;");
-  const Numbers wanted = numbers_of("m.d");
-  remove_file("m.d");
-  run(model + "start d1 = 1; P = [w/2, 0; 0.5, 0.5]; euler (" + growth_euler +
-      ", P, 1 + d1); start d1 = 0; solve;");
-  EXPECT_THAT(numbers_of("m.d"), Near(wanted, 0));
+  // Each of these holds no probabilities at the current values of d1 and w, 0, nor with w at 1 + d1
+  // there; it solves to the numbers of the constant matrix that it equals where it is weighed,
+  // given with the same index.
+  const Case equal[] = {
+      {"P = [w/2, 0; 0.5, 0.5];", "P = [1, 0; 0.5, 0.5];"},
+      {"P = [w*0.1 + 0.1*d1, 0.8 - 0.1*w - d1; 0.5, 0.5];", "P = [0.3, 0.7; 0.5, 0.5];"},
+  };
+  for (const auto& [matrix, constant] : equal) {
+    run(model + constant + "euler (" + growth_euler + index + "solve;");
+    const Numbers wanted = numbers_of("m.d");
+    remove_file("m.d");
+    EXPECT_THAT(run(model + matrix + "euler (" + growth_euler + index + "solve;"),
+                Not(HasSubstr("matrix")))
+        << matrix;
+    EXPECT_THAT(numbers_of("m.d"), Near(wanted, 1e-14)) << matrix;
+  }
 
   write_file("coin", "1 -1");
   const std::string solved = model + "P = [0.5, 0.5; 0.5, 0.5]; euler (" + growth_euler +
                              ", P); solve; set random_data \"coin\"; start d = 1, d1 = 1;";
-  // Each item is checked where it is given, at d1 = 0 here and at d1 = 1 below.
+  // The item is refused where it is given, at w = 2 for column 1, whatever value d1 has; and,
+  // given where it holds, by the test once s has moved.
   expect_endings(solved, {{"start d1 = 0; T = [w - 0.5, 0.5; 0.5, 0.5]; test (w, T, 1 + d1);",
-                           "matrix T in belief state 1: row(1) not sum up to 1.\n-0.5 + w 0.5 \n"
-                           "0.5 0.5 \n\n\nThe test stops at draw 1 and writes no means.\n"}});
+                           "matrix T: row(1) not sum up to 1.\n-0.5 + w 0.5 \n0.5 0.5 \n\n\n"}});
+  EXPECT_THAT(run_after(solved,
+                        "var s = 0; T = [w/2 + s*(w/2 - 0.5), 0.5*s; 0.5, 0.5];"
+                        "test (w, T, 1 + d1) start s = 1;"),
+              AllOf(HasSubstr("\nmatrix T in belief state 1: row(1) not sum up to 1.\n"),
+                    EndsWith("\n\n\nThe test stops at draw 1 and writes no means.\n")));
+  EXPECT_THAT(results(solved,
+                      "var s = 1; T = [w/2 + s*(w/2 - 0.5), 0.5*s; 0.5, 0.5];"
+                      "test (w, T, 1 + d1) start s = 0;"),
+              Near({2}, 0));
   // After a test with an index the agent variable has its own value again, here 0, for the next
   // check and the next item without an index.
   EXPECT_THAT(results(solved,
