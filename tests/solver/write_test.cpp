@@ -50,11 +50,10 @@ TEST_F(DataFileWrite, CutShortLeavesTheEarlierFileByteForByte) {
     EXPECT_EQ(run(growth + "load;"), "Load derivatives from file....\n");
   }
 
-  // Pass 1's file is smaller, and is written: the solve can be taken up from there.
+  // Pass 1's file is smaller, and fits, but a whole solve puts back the file that it found.
   EXPECT_THAT(run_with_file_limit(growth + "solve;", 1), HasSubstr("\n" + kept));
-  EXPECT_THAT(read_file("growth.d"), testing::StartsWith("5 2 1\n"));
-  run(growth + from_file + "solve pass = 2;");
-  EXPECT_LT(relative_error(numbers_of("growth.d"), known_solution("growth")), 1e-8);
+  EXPECT_EQ(read_file("growth.d"), solution);
+  EXPECT_EQ(files(), before);
 }
 
 TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
