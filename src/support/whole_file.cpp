@@ -98,9 +98,8 @@ class SignalsHeld {
 void make_known(const WholeFile::Pending* write) {
   static std::once_flag handled;
   std::call_once(handled, handle_ending_signals);
-  const auto free = std::ranges::find(pending_writes, nullptr, [](const auto& slot) {
-    return slot.load();
-  });
+  const auto free =
+      std::ranges::find(pending_writes, nullptr, [](const auto& slot) { return slot.load(); });
   KESTRUM_ASSERT(free != pending_writes.end());
   free->store(write);
 }
@@ -172,7 +171,8 @@ bool copy_attributes(const std::string& from, int to) {
     if (size < 0) return false;
     value.resize(static_cast<std::size_t>(size));
     size = getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-    if (size < 0 || fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
+    if (size < 0 ||
+        fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
       return false;
   }
   return true;
@@ -223,20 +223,23 @@ class WholeFile::Buffer : public std::streambuf {
     const char* const end = pptr();
     setp(space_.data(), space_.data() + space_.size());
     if (failed()) return false;
-    // The old bytes may be gone as far as the write may reach, before it does.
+    // While a write is under way, the old bytes may be gone as far as it may reach; once it has
+    // returned, as far as it did. Beyond that lie old bytes that a limit may forbid to write again.
+    const std::size_t reached = reach_ != nullptr ? reach_->load() : 0;
     if (reach_ != nullptr)
-      reach_->store(std::max(reach_->load(), written_ + static_cast<std::size_t>(end - next)));
+      reach_->store(std::max(reached, written_ + static_cast<std::size_t>(end - next)));
     while (next < end) {
       const ssize_t n = write(descriptor_, next, static_cast<std::size_t>(end - next));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = n < 0 ? errno : ENOSPC;
-        return false;
+        break;
       }
       next += n;
       written_ += static_cast<std::size_t>(n);
     }
-    return true;
+    if (reach_ != nullptr) reach_->store(std::max(reached, written_));
+    return !failed();
   }
 
   int descriptor_;
@@ -295,7 +298,8 @@ bool WholeFile::open_beside(const struct stat* old) {
   }
   if (descriptor < 0) {
     const int error = errno;
-    if (old == nullptr || (error != EACCES && error != EROFS && error != EPERM)) open_error_ = error;
+    if (old == nullptr || (error != EACCES && error != EROFS && error != EPERM))
+      open_error_ = error;
     return false;
   }
   if (old == nullptr ? fchmod(descriptor, mode_of_new_file()) != 0
@@ -367,14 +371,10 @@ void WholeFile::close_descriptor() {
 bool WholeFile::finish() {
   if (road_ == Road::closed) return false;
   bool written = static_cast<bool>(stream_.flush()) && !buffer_->failed();
-  if (written && road_ == Road::over && buffer_->written() < pending_->old.size()) {
-    // What lies beyond the new end goes too.
-    pending_->reach = pending_->old.size();
-    written = ftruncate(pending_->descriptor, static_cast<off_t>(buffer_->written())) == 0;
-  }
   // A rename can reach the disk before the data does: the data is brought there first.
   if (written && road_ != Road::device) written = fsync(pending_->descriptor) == 0;
-  if (written && road_ == Road::beside) written = close(std::exchange(pending_->descriptor, -1)) == 0;
+  if (written && road_ == Road::beside)
+    written = close(std::exchange(pending_->descriptor, -1)) == 0;
   if (!written) undo();
   return written;
 }
@@ -384,6 +384,16 @@ bool WholeFile::take_name() {
   if (road_ == Road::beside && rename(pending_->temporary.c_str(), target_.c_str()) != 0) {
     undo();
     return false;
+  }
+  // The old bytes beyond the new end go only now: until then a later write of the same file, cut
+  // short, can still put back all that it held, whatever the limit on the size of files.
+  if (road_ == Road::over && buffer_->written() < pending_->old.size()) {
+    pending_->reach = pending_->old.size();
+    if (ftruncate(pending_->descriptor, static_cast<off_t>(buffer_->written())) != 0 ||
+        fsync(pending_->descriptor) != 0) {
+      undo();
+      return false;
+    }
   }
   bool closed = true;
   if (pending_->descriptor >= 0) closed = close(std::exchange(pending_->descriptor, -1)) == 0;

@@ -43,8 +43,9 @@ class WholeFile {
   /// file is as it was.
   [[nodiscard]] bool commit() { return finish() && take_name(); }
 
-  /// Ends the writing and brings every byte to the disk, but leaves the name with the old file until
-  /// `take_name`: meanwhile `reading_name` holds the new contents. A failure gives them up.
+  /// Ends the writing and brings every byte to the disk, but leaves the name with the old file
+  /// until `take_name`: meanwhile `reading_name` holds the new contents (where the old file is
+  /// written over, followed by any of its bytes beyond them). A failure gives them up.
   [[nodiscard]] bool finish();
   /// Gives the finished file the name. A failure gives it up.
   [[nodiscard]] bool take_name();

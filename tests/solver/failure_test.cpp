@@ -592,9 +592,9 @@ TEST_F(DataFile, AMismatchCountsTheBeliefStates) {
 }
 
 TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
-  const Case cases[] = {{R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n"},
-                        {R"(set deriv_data "no/f";)",
-                         "Cannot open output file no/f\nNo such file or directory.\n"}};
+  const Case cases[] = {
+      {R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n"},
+      {R"(set deriv_data "no/f";)", "Cannot open output file no/f\nNo such file or directory.\n"}};
   const std::string certain =
       replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
   const std::string use = "set random_data uniform(0, 1, 1); test y start x = 1;";

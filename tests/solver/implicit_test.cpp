@@ -67,8 +67,9 @@ TEST_F(Implicit, ADerivativeBeyondItsDataIsNotANumber) {
   const std::string model = replaced(tiny, "order = 2", "order = 3") + R"(load data = "f.d";)";
   const Case cases[] = {
       {"1 + x", "pass 1 at order 3: a value is not finite.\n"},
-      {"1 + sigma", "pass 2 at order 3: a value is not finite.\ntiny.d holds the derivatives of "
-                    "pass 1 only, those in the state variables.\n"}};
+      {"1 + sigma",
+       "pass 2 at order 3: a value is not finite.\ntiny.d holds the derivatives of "
+       "pass 1 only, those in the state variables.\n"}};
   for (const auto& [argument, ending] : cases) {
     const std::string output = run(model + "implicit f, g var " + argument +
                                    ", 2 deriv data; trans x1 = x/2 + (f - 3)/100; solve;");

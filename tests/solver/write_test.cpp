@@ -42,18 +42,24 @@ TEST_F(DataFileWrite, CutShortLeavesTheEarlierFileByteForByte) {
   ASSERT_GT(solution.size(), 512U);
   const std::set<std::string> before = files();
 
-  for (const char* solve : {"solve pass = 2;", R"(solve deriv = "growth.d", input = "rows";)"}) {
-    EXPECT_THAT(run_with_file_limit(growth + from_file + solve, 1), HasSubstr("\n" + kept))
-        << solve;
-    EXPECT_EQ(read_file("growth.d"), solution) << solve;
-    EXPECT_EQ(files(), before) << solve;
-    EXPECT_EQ(run(growth + "load;"), "Load derivatives from file....\n");
-  }
+  // The limit's signal at its default, as every shell leaves it, and ignored.
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "ignored" : "default");
+    for (const char* solve : {"solve pass = 2;", R"(solve deriv = "growth.d", input = "rows";)"}) {
+      EXPECT_THAT(run_with_file_limit(growth + from_file + solve, 1, ignored),
+                  HasSubstr("\n" + kept))
+          << solve;
+      EXPECT_EQ(read_file("growth.d"), solution) << solve;
+      EXPECT_EQ(files(), before) << solve;
+      EXPECT_EQ(run(growth + "load;"), "Load derivatives from file....\n");
+    }
 
-  // Pass 1's file is smaller, and fits, but a whole solve puts back the file that it found.
-  EXPECT_THAT(run_with_file_limit(growth + "solve;", 1), HasSubstr("\n" + kept));
-  EXPECT_EQ(read_file("growth.d"), solution);
-  EXPECT_EQ(files(), before);
+    // Pass 1's file is smaller, and fits, but a whole solve puts back the file that it found.
+    EXPECT_THAT(run_with_file_limit(growth + "solve; print \"next\";", 1, ignored),
+                HasSubstr("\n" + kept + "next\n"));
+    EXPECT_EQ(read_file("growth.d"), solution);
+    EXPECT_EQ(files(), before);
+  }
 }
 
 TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
@@ -64,6 +70,12 @@ TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
                                   1),
               EndsWith("Write derivative data failed.\nnew.d is not written.\n"));
   EXPECT_EQ(files(), before);
+
+  // Nor does a whole solve leave the file of its first pass.
+  remove_file("growth.d");
+  EXPECT_THAT(run_with_file_limit(growth + "solve;", 1),
+              EndsWith("Write derivative data failed.\ngrowth.d is not written.\n"));
+  EXPECT_TRUE(files().empty());
 }
 
 // The coefficients of `solve euler` go to the output file, after what it holds, whole or not at
