@@ -283,10 +283,11 @@ TEST_F(WriteBeside, ASignalLeavesTheEarlierFileAndNoOther) {
       };
       for (int wait = 0; wait < 60000 && !waits_beside(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ASSERT_TRUE(waits_beside());
-      kill(child, signal);
+      const bool waited = waits_beside();
+      kill(child, waited ? signal : SIGKILL);
       int status = 0;
       waitpid(child, &status, 0);
+      ASSERT_TRUE(waited) << "pass 1 wrote no file";
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
       EXPECT_EQ(read_file("growth.d"), earlier);
       EXPECT_EQ(files_in("."), names);
