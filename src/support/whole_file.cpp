@@ -123,6 +123,21 @@ std::string resolved(const std::string& name) {
   return path ? std::string(path.get()) : name;
 }
 
+/// Where a chain of links leads, when it leads to no file: the name that writing through it makes.
+std::string end_of_links(std::string name) {
+  struct stat info {};
+  while (lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = readlink(name.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = name.rfind('/');
+    name = link.starts_with('/') || slash == std::string::npos ? link
+                                                               : name.substr(0, slash + 1) + link;
+  }
+  return name;
+}
+
 /// A template for mkstemp beside `target`, which fits in its directory however long its name.
 std::string temporary_template(const std::string& target) {
   const std::size_t slash = target.rfind('/');
@@ -266,11 +281,13 @@ WholeFile::WholeFile(const std::string& name)
       if (!(beside && open_beside(&info)) && open_error_ == 0) open_over();
       return;
     }
-  } else if (errno == ENOENT && lstat(name.c_str(), &info) != 0) {
+  } else if (errno == ENOENT) {
+    // A link that leads nowhere yet makes the file where it leads.
+    target_ = end_of_links(name);
     open_beside(nullptr);
     return;
   }
-  // A device or a pipe, and a link that leads nowhere yet: where it leads, the file is made.
+  // A device or a pipe.
   pending_->descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (pending_->descriptor < 0) {
     open_error_ = errno;

@@ -71,6 +71,21 @@ TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
               EndsWith("Write derivative data failed.\nnew.d is not written.\n"));
   EXPECT_EQ(files(), before);
 
+  // Nor where a link leads nowhere yet; once written, the file is where it leads, and the link
+  // stays.
+  fs::create_directory(directory / "store");
+  fs::create_symlink("store/linked.d", directory / "linked.d");
+  const std::string linked = R"(set input_data deriv_data "growth.d"; set deriv_data "linked.d";
+                                solve pass = 2;)";
+  EXPECT_THAT(run_with_file_limit(growth + linked, 1),
+              EndsWith("Write derivative data failed.\nlinked.d is not written.\n"));
+  EXPECT_TRUE(fs::is_empty(directory / "store"));
+  run(growth + linked);
+  EXPECT_LT(relative_error(numbers_of("store/linked.d"), known_solution("growth")), 1e-8);
+  EXPECT_TRUE(fs::is_symlink(directory / "linked.d"));
+  fs::remove_all(directory / "store");
+  fs::remove(directory / "linked.d");
+
   // Nor does a whole solve leave the file of its first pass.
   remove_file("growth.d");
   EXPECT_THAT(run_with_file_limit(growth + "solve;", 1),
