@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
