@@ -54,7 +54,9 @@ namespace {
 // first pass's file of a whole solve, and the second's.
 std::array<std::atomic<const WholeFile::Pending*>, 4> pending_writes{};
 
-constexpr std::array ending_signals{SIGINT, SIGTERM, SIGHUP};
+/// The signals whose default ends the run, that a user or a pipe may send. A reader of standard
+/// output that has gone, as `head` does, sends SIGPIPE.
+constexpr std::array ending_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void undo_and_end(int signal) {
   // The latest first: a file written twice gets back what it held before the first write.

@@ -94,7 +94,8 @@ class WriteBeside : public SolverTest {
     const pid_t child = fork();
     if (child != 0) return child;
     const rlimit limit{runner.file_blocks * 512, runner.file_blocks * 512};
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) std::signal(signal, SIG_DFL);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+      std::signal(signal, SIG_DFL);
     if (chdir((directory / place).c_str()) != 0 || !freopen(in.c_str(), "r", stdin) ||
         !(output >= 0 ? dup2(output, STDOUT_FILENO) >= 0 : !!freopen(out.c_str(), "w", stdout)) ||
         !freopen(error.c_str(), "w", stderr) ||
@@ -270,7 +271,7 @@ TEST_F(WriteBeside, ASignalLeavesTheEarlierFileAndNoOther) {
   // A whole solve at order 9 takes a while in pass 2, while pass 1's file waits beside.
   const std::string long_solve = replaced(growth, "order = 5", "order = 9");
   for (const bool linked : {false, true}) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
       SCOPED_TRACE(strsignal(signal));
       remove_file("hard.d");
       write_file("growth.d", earlier);
