@@ -60,7 +60,7 @@ class WholeFile {
   /// Where the new contents can be read once they are finished.
   [[nodiscard]] const std::string& reading_name() const;
   /// Whether the file is written as it is named, being no regular file.
-  [[nodiscard]] bool in_place() const { return device_; }
+  [[nodiscard]] bool is_device() const { return device_; }
   /// Whether a regular file of the name was there to be replaced, and so is still there after a
   /// write that failed.
   [[nodiscard]] bool replaces() const { return existed_; }

@@ -36,7 +36,7 @@ bool failed_open(const WholeFile& whole, const std::string& file_name) {
 
 /// Says that the writing failed, and what the named file holds now.
 bool failed_write(const WholeFile& whole, const std::string& file_name) {
-  if (whole.in_place()) return fail("Write derivative data failed.");
+  if (whole.is_device()) return fail("Write derivative data failed.");
   say("Write derivative data failed.");
   if (whole.damaged()) return fail(file_name, " could not be put back as it was.");
   return whole.replaces() ? fail("The earlier ", file_name, " is kept.")
