@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,6 +7,9 @@
 #include "support/number_format.h"
 
 int main(int argc, char** argv) {
+  // A limit on the size of files fails the write that passes it, which each writer reports, where
+  // the signal's default would end the run in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
   zel::write_nan_unsigned();
   return zel::run_session(std::vector<std::string>(argv + 1, argv + argc));

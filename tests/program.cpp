@@ -65,10 +65,12 @@ std::string ProgramTest::run(const std::string& input) const {
   return outcome.output;
 }
 
-std::string ProgramTest::run_with_file_limit(const std::string& input, int blocks) const {
-  // The signal of the limit is ignored, so that the write fails and the program goes on.
-  const Outcome outcome = run_in_pipeline(
-      "ulimit -f " + std::to_string(blocks) + " && trap '' XFSZ && exec", "", input, "");
+std::string ProgramTest::run_with_file_limit(const std::string& input, int blocks,
+                                             bool signal_ignored) const {
+  const Outcome outcome =
+      run_in_pipeline("ulimit -f " + std::to_string(blocks) +
+                          (signal_ignored ? " && trap '' XFSZ && exec" : " && exec"),
+                      "", input, "");
   EXPECT_EQ(outcome.status, 0);
   return outcome.output;
 }

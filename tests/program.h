@@ -37,10 +37,11 @@ class ProgramTest : public testing::Test {
   /// What the program prints for these statements on standard input. It must end with status 0.
   std::string run(const std::string& input) const;
 
-  /// The same with every file that the program writes cut short at `blocks` of 512 bytes, as a full
-  /// disk would cut it: a write beyond fails. Standard output goes through a pipe, which the limit
-  /// does not reach.
-  std::string run_with_file_limit(const std::string& input, int blocks) const;
+  /// The same with every file that the program writes cut short at `blocks` of 512 bytes: a write
+  /// beyond fails. The limit's signal is at its default, as every shell leaves it, unless
+  /// `signal_ignored`. Standard output goes through a pipe, which the limit does not reach.
+  std::string run_with_file_limit(const std::string& input, int blocks,
+                                  bool signal_ignored = false) const;
 
   /// Runs each input in a process of its own, and expects exactly its output.
   void expect_outputs(std::initializer_list<Case> cases) const;

@@ -78,16 +78,23 @@ void note_output_file(const std::string& name) {
 }
 
 /// Replaces the output file with one that holds what it holds now and then `text`. A file that
-/// cannot be read back cannot be replaced.
+/// cannot be read back cannot be replaced. Where that fails, says so, and whether the file is as
+/// it was.
 bool append_whole(const std::string& text) {
   flush_output();
   WholeFile whole(output_file_name);
   std::ifstream held(output_file_name, std::ios::binary);
-  if (!whole.is_open() || !held.is_open()) return false;
-  const auto copied =
-      std::copy(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>(),
-                std::ostreambuf_iterator<char>(whole.stream()));
-  return !copied.failed() && whole.stream() << text && whole.commit();
+  if (whole.is_open() && held.is_open()) {
+    const auto copied =
+        std::copy(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>(),
+                  std::ostreambuf_iterator<char>(whole.stream()));
+    if (!copied.failed() && whole.stream() << text && whole.commit()) return true;
+  }
+  if (whole.is_open()) whole.undo();
+  if (whole.damaged())
+    return refuse("Cannot write to file '", output_file_name,
+                  "', which could not be put back as it was.");
+  return refuse("Cannot write to file '", output_file_name, "', which is kept as it was.");
 }
 
 }  // namespace
@@ -117,8 +124,7 @@ bool write_whole_to_output(const std::function<void(std::ostream&)>& write) {
   write(text);
   output_fstream.copyfmt(text);
   if (text.view().empty()) return true;
-  if (!append_whole(text.str()))
-    return refuse("Cannot write to file '", output_file_name, "', which is kept as it was.");
+  if (!append_whole(text.str())) return false;
   // The file that takes the name is a new one: the stream follows it there.
   if (!open_output_file(output_file_name, std::ios::app))
     return refuse("Cannot open file '", output_file_name, "'");

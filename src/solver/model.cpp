@@ -115,6 +115,11 @@ void PerModel::solve() {
     if (nPass != 2 && !compute_state_derivatives()) return false;
     if (nPass == 0) known_file = deriv_file;
     if (nPass == 1) return true;
+    // However pass 2 ends, pass 1's file waits no longer.
+    struct Pass1FileSettled {
+      PerModel& model;
+      ~Pass1FileSettled() { model.keep_pass1_file(); }
+    } settled{*this};
     // A solve that failed leaves `nPass` alone, so that the next one starts where this one did.
     if (!compute_pert_derivatives()) return false;
     nPass = 2;
@@ -152,10 +157,31 @@ bool PerModel::check_solve_files(bool writes, bool reads_pass1, std::vector<std:
   });
 }
 
-bool PerModel::write_derivatives() {
-  if (!check_derivative_file() || !write_derivative_file(dmu, deriv_file)) return false;
+bool PerModel::write_derivatives(bool hold_name) {
+  if (!check_derivative_file()) return false;
+  if (hold_name) return write_derivative_file(dmu, deriv_file, &pass1_draft);
+  const bool written = write_derivative_file(dmu, deriv_file);
+  if (pass1_draft != nullptr) {
+    // Pass 2 of a whole solve: its file replaces the earlier one, or the earlier one stays.
+    const std::unique_ptr<WholeFile> draft = std::move(pass1_draft);
+    if (written)
+      draft->forget();
+    else if (!draft->undo())
+      say(deriv_file, " could not be put back as it was before the solve.");
+    if (!written) pass1_file.clear();
+  }
+  if (!written) return false;
   if (same_file(deriv_file, pass1_file)) pass1_file.clear();  // what pass 1 wrote there is gone
   return true;
+}
+
+void PerModel::keep_pass1_file() {
+  if (pass1_draft == nullptr) return;
+  const std::unique_ptr<WholeFile> draft = std::move(pass1_draft);
+  if (name_derivative_file(*draft, deriv_file))
+    say(deriv_file, " holds the derivatives of pass 1 only, those in the state variables.");
+  else
+    pass1_file.clear();
 }
 
 bool PerModel::read_derivatives() {

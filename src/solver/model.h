@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "solver/taylor/packed_deriv.h"
 #include "support/file_identity.h"
 #include "support/simple_matrix.h"
+#include "support/whole_file.h"
 
 namespace zel {
 
@@ -159,7 +161,11 @@ class PerModel {
   [[nodiscard]] bool check_solve_files(bool writes, bool reads_pass1,
                                        std::vector<std::string> reads = {});
   [[nodiscard]] bool read_derivatives();
-  bool write_derivatives();
+  /// Writes `dmu` to the model's file. With `hold_name`, the first pass of a whole solve leaves the
+  /// file that the name held there, and its own in `pass1_draft`, until the second pass ends.
+  bool write_derivatives(bool hold_name = false);
+  /// Gives the first pass's file the name, once the second pass has failed without writing its own.
+  void keep_pass1_file();
   [[nodiscard]] bool check_derivatives() const;
   /// Runs a solve, and notes whether it failed and left no solution: one that stops before it has
   /// given up the solution in memory keeps what was there.
@@ -289,6 +295,9 @@ class PerModel {
   /// that pass held the perturbation variables. The file itself does not keep them.
   std::string pass1_file;
   std::vector<Real> pass1_perturbations;
+  /// During a whole solve, the file that the first pass has written, which takes the name only if
+  /// the second pass does not write its own: where that write fails, the earlier file stays.
+  std::unique_ptr<WholeFile> pass1_draft;
 
   /// The sizes at pass 1's expansion point of each Euler equation and the scale of each state,
   /// against which the first-order check is near 0 or not.

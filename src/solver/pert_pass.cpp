@@ -82,7 +82,9 @@ bool PerModel::load_for_pert_pass(DerivStore& store, const std::string& file) {
 /// A complete solution serves as well as the result of pass 1, which it contains.
 bool PerModel::load_known_derivatives(DerivStore& known) {
   say("Load known derivatives from file....");
-  if (!load_for_pert_pass(known, known_file)) return false;
+  // In a whole solve, pass 1's file has not taken its name yet.
+  if (!load_for_pert_pass(known, pass1_draft ? pass1_draft->reading_name() : known_file))
+    return false;
   const auto has_shape_of = [&](const Unknowns& top) {
     return known.order() == top.order && known.nvars() == top.nvars && known.nfuncs() == top.nfuncs;
   };

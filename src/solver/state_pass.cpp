@@ -44,7 +44,8 @@ bool PerModel::compute_state_derivatives() {
 
   dmu.m_known_orders = nOrder + 1;
   ready = nPertVars == 0;
-  if (!write_derivatives()) return false;
+  // A whole solve names its file once pass 2 has ended.
+  if (!write_derivatives(nPass == 0 && nPertVars > 0)) return false;
   pass1_file = deriv_file;
   pass1_perturbations.resize(pert.size());
   std::ranges::transform(pert, pass1_perturbations.begin(), [](const Expr& e) { return e->value; });

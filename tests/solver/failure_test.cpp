@@ -117,7 +117,10 @@ TEST_F(FailedSolve, InPassTwoLeavesTheFileOfPassOne) {
   for (const auto& [term, reason] : cases) {
     remove_file("tiny.d");
     EXPECT_THAT(run(replaced(tiny, "y1/2", term) + "solve; print deriv;"),
-                EndsWith("\nSolve failed in pass 2 at order " + reason + not_ready + "\n"));
+                EndsWith("\nSolve failed in pass 2 at order " + reason +
+                         "tiny.d holds the derivatives of pass 1 only, those in the state "
+                         "variables.\n" +
+                         not_ready + "\n"));
     EXPECT_THAT(read_file("tiny.d"), StartsWith("2 1 1\n"));
   }
   EXPECT_THAT(run(R"(model name = "m", order = 1, endog = 1, pert = 1; var t = 0; pert t;
@@ -634,8 +637,9 @@ TEST_F(DataFile, AMismatchCountsTheBeliefStates) {
 }
 
 TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
-  const Case cases[] = {{R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n"},
-                        {R"(set deriv_data "no/f";)", "Cannot open output file no/f\n"}};
+  const Case cases[] = {
+      {R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n"},
+      {R"(set deriv_data "no/f";)", "Cannot open output file no/f\nNo such file or directory.\n"}};
   const std::string certain =
       replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
   const std::string use = "set random_data uniform(0, 1, 1); test y start x = 1;";

@@ -65,14 +65,18 @@ TEST_F(Implicit, ADerivativeBeyondItsDataIsNotANumber) {
   EXPECT_EQ(run(functions + "print value(diff(diff(diff(f, a), a), b));"), message + "nan\n");
 
   const std::string model = replaced(tiny, "order = 2", "order = 3") + R"(load data = "f.d";)";
-  const Case cases[] = {{"1 + x", "pass 1 at order 3"}, {"1 + sigma", "pass 2 at order 3"}};
-  for (const auto& [argument, place] : cases) {
+  const Case cases[] = {
+      {"1 + x", "pass 1 at order 3: a value is not finite.\n"},
+      {"1 + sigma",
+       "pass 2 at order 3: a value is not finite.\ntiny.d holds the derivatives of "
+       "pass 1 only, those in the state variables.\n"}};
+  for (const auto& [argument, ending] : cases) {
     const std::string output = run(model + "implicit f, g var " + argument +
                                    ", 2 deriv data; trans x1 = x/2 + (f - 3)/100; solve;");
     EXPECT_THAT(output, HasSubstr(message));
     EXPECT_EQ(output.find(message), output.rfind(message));
     // The function has said why; a hint at the steady state would point elsewhere.
-    EXPECT_THAT(output, EndsWith("Solve failed in " + place + ": a value is not finite.\n"));
+    EXPECT_THAT(output, EndsWith("Solve failed in " + ending));
   }
   EXPECT_THAT(run(model + "implicit f, g var 1 + x, 2 deriv data; trans x1 = x/2 + (f - 3)/100;"
                           "solve; trans x1 = log(x - 1); solve;"),

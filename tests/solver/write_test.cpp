@@ -42,19 +42,24 @@ TEST_F(DataFileWrite, CutShortLeavesTheEarlierFileByteForByte) {
   ASSERT_GT(solution.size(), 512U);
   const std::set<std::string> before = files();
 
-  for (const char* solve : {"solve pass = 2;", R"(solve deriv = "growth.d", input = "rows";)"}) {
-    EXPECT_THAT(run_with_file_limit(growth + from_file + solve, 1), HasSubstr("\n" + kept))
-        << solve;
-    EXPECT_EQ(read_file("growth.d"), solution) << solve;
-    EXPECT_EQ(files(), before) << solve;
-    EXPECT_EQ(run(growth + "load;"), "Load derivatives from file....\n");
-  }
+  // The limit's signal at its default, as every shell leaves it, and ignored.
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "ignored" : "default");
+    for (const char* solve : {"solve pass = 2;", R"(solve deriv = "growth.d", input = "rows";)"}) {
+      EXPECT_THAT(run_with_file_limit(growth + from_file + solve, 1, ignored),
+                  HasSubstr("\n" + kept))
+          << solve;
+      EXPECT_EQ(read_file("growth.d"), solution) << solve;
+      EXPECT_EQ(files(), before) << solve;
+      EXPECT_EQ(run(growth + "load;"), "Load derivatives from file....\n");
+    }
 
-  // Pass 1's file is smaller, and is written: the solve can be taken up from there.
-  EXPECT_THAT(run_with_file_limit(growth + "solve;", 1), HasSubstr("\n" + kept));
-  EXPECT_THAT(read_file("growth.d"), testing::StartsWith("5 2 1\n"));
-  run(growth + from_file + "solve pass = 2;");
-  EXPECT_LT(relative_error(numbers_of("growth.d"), known_solution("growth")), 1e-8);
+    // Pass 1's file is smaller, and fits, but a whole solve puts back the file that it found.
+    EXPECT_THAT(run_with_file_limit(growth + "solve; print \"next\";", 1, ignored),
+                HasSubstr("\n" + kept + "next\n"));
+    EXPECT_EQ(read_file("growth.d"), solution);
+    EXPECT_EQ(files(), before);
+  }
 }
 
 TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
@@ -65,6 +70,27 @@ TEST_F(DataFileWrite, CutShortMakesNoFileWhereThereWasNone) {
                                   1),
               EndsWith("Write derivative data failed.\nnew.d is not written.\n"));
   EXPECT_EQ(files(), before);
+
+  // Nor where a link leads nowhere yet; once written, the file is where it leads, and the link
+  // stays.
+  fs::create_directory(directory / "store");
+  fs::create_symlink("store/linked.d", directory / "linked.d");
+  const std::string linked = R"(set input_data deriv_data "growth.d"; set deriv_data "linked.d";
+                                solve pass = 2;)";
+  EXPECT_THAT(run_with_file_limit(growth + linked, 1),
+              EndsWith("Write derivative data failed.\nlinked.d is not written.\n"));
+  EXPECT_TRUE(fs::is_empty(directory / "store"));
+  run(growth + linked);
+  EXPECT_LT(relative_error(numbers_of("store/linked.d"), known_solution("growth")), 1e-8);
+  EXPECT_TRUE(fs::is_symlink(directory / "linked.d"));
+  fs::remove_all(directory / "store");
+  fs::remove(directory / "linked.d");
+
+  // Nor does a whole solve leave the file of its first pass.
+  remove_file("growth.d");
+  EXPECT_THAT(run_with_file_limit(growth + "solve;", 1),
+              EndsWith("Write derivative data failed.\ngrowth.d is not written.\n"));
+  EXPECT_TRUE(files().empty());
 }
 
 // The coefficients of `solve euler` go to the output file, after what it holds, whole or not at

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -23,12 +24,32 @@ int file_precision(const DerivStore& store) {
   return digits;
 }
 
+/// Says that the file could not be opened, and why.
+bool failed_open(const WholeFile& whole, const std::string& file_name) {
+  say("Cannot open output file ", file_name);
+  const std::string reason = whole.open_error() == 0 ? "" : std::strerror(whole.open_error());
+  if (whole.replaces())
+    return fail(reason.empty() ? "The" : reason + ": the", " earlier ", file_name, " is kept.");
+  if (!reason.empty()) say(reason, '.');
+  return false;
+}
+
+/// Says that the writing failed, and what the named file holds now.
+bool failed_write(const WholeFile& whole, const std::string& file_name) {
+  if (whole.is_device()) return fail("Write derivative data failed.");
+  say("Write derivative data failed.");
+  if (whole.damaged()) return fail(file_name, " could not be put back as it was.");
+  return whole.replaces() ? fail("The earlier ", file_name, " is kept.")
+                          : fail(file_name, " is not written.");
+}
+
 }  // namespace
 
-bool write_derivative_file(const DerivStore& store, const std::string& file_name) {
-  WholeFile whole(file_name);
-  if (!whole.is_open()) return fail("Cannot open output file ", file_name);
-  std::ostream& file = whole.stream();
+bool write_derivative_file(const DerivStore& store, const std::string& file_name,
+                           std::unique_ptr<WholeFile>* draft) {
+  auto whole = std::make_unique<WholeFile>(file_name);
+  if (!whole->is_open()) return failed_open(*whole, file_name);
+  std::ostream& file = whole->stream();
   use_data_format(file);
   file << store.order() << ' ' << store.nvars() << ' ' << store.nfuncs() << '\n';
   file << store.xstar() << "\n\n" << store.values() << "\n\n";
@@ -37,11 +58,14 @@ bool write_derivative_file(const DerivStore& store, const std::string& file_name
       file << store[index] << '\n';
     file << '\n';
   }
-  if (whole.commit()) return true;
-  if (whole.in_place()) return fail("Write derivative data failed.");
-  say("Write derivative data failed.");
-  return whole.replaces() ? fail("The earlier ", file_name, " is kept.")
-                          : fail(file_name, " is not written.");
+  if (!whole->finish()) return failed_write(*whole, file_name);
+  if (draft == nullptr) return name_derivative_file(*whole, file_name);
+  *draft = std::move(whole);
+  return true;
+}
+
+bool name_derivative_file(WholeFile& whole, const std::string& file_name) {
+  return whole.take_name() || failed_write(whole, file_name);
 }
 
 bool read_derivative_data(DerivStore& store, std::istream& in) {
