@@ -589,15 +589,21 @@ TEST_F(DataFile, AMismatchCountsTheBeliefStates) {
 }
 
 TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
-  const Case cases[] = {{R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n"},
-                        {R"(set deriv_data "no/f";)", "Cannot open output file no/f\n"}};
+  // A whole solve does not write what pass 2 could not read back.
+  const struct {
+    std::string choose_file, message, whole;
+  } cases[] = {{R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n",
+                "/dev/full is a device, which does not keep what pass 1 writes for pass 2 to read "
+                "back.\n"},
+               {R"(set deriv_data "no/f";)", "Cannot open output file no/f\n",
+                "Cannot open output file no/f\n"}};
   const std::string certain =
       replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
   const std::string use = "set random_data uniform(0, 1, 1); test y start x = 1;";
   const std::string used = "Testing equations...\nstart: 1";
-  for (const auto& [choose_file, message] : cases) {
+  for (const auto& [choose_file, message, whole] : cases) {
     const std::string first = run(tiny + choose_file + "solve;");
-    EXPECT_THAT(first, EndsWith(message));
+    EXPECT_THAT(first, EndsWith(whole));
     EXPECT_THAT(first, Not(HasSubstr("pert. variables")));
 
     EXPECT_THAT(run(certain + choose_file + "solve;" + use), EndsWith(message + used + "\n6\n"));
