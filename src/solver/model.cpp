@@ -38,7 +38,8 @@ const char* role_against_reading(const std::string& name) {
 bool check_kept(const std::string& name) {
   const char* kind = kind_that_keeps_nothing(name);
   return kind == nullptr ||
-         fail(name, " is ", kind, ", which does not keep what pass 1 writes for pass 2 to read back.");
+         fail(name, " is ", kind,
+              ", which does not keep what pass 1 writes for pass 2 to read back.");
 }
 
 std::vector<Real> values_of(std::span<const Expr> variables) {
@@ -51,7 +52,8 @@ std::vector<Real> values_of(std::span<const Expr> variables) {
 
 const char* role_in_run(const std::string& name) {
   // Written, a pipe or a terminal that the run reads commands from would run what it is given.
-  if (const std::optional<FileIdentity> node = node_identity(name); node && is_command_source(*node))
+  if (const std::optional<FileIdentity> node = node_identity(name);
+      node && is_command_source(*node))
     return " is a command file of this run";
   const std::optional<FileIdentity> file = file_identity(name);
   if (!file) return nullptr;

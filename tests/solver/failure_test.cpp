@@ -826,8 +826,10 @@ TEST_F(Fifo, NoWriterReachesStandardInputOfAnyKind) {
   const struct {
     std::string name;
     std::function<Outcome(const std::string&)> run_input;
-  } inputs[] = {{"/dev/stdin", from_pipe}, {"/dev/fd/0", from_pipe},
-                {"/proc/self/fd/0", from_pipe}, {"/dev/stdin", from_fifo},
+  } inputs[] = {{"/dev/stdin", from_pipe},
+                {"/dev/fd/0", from_pipe},
+                {"/proc/self/fd/0", from_pipe},
+                {"/dev/stdin", from_fifo},
                 {"ff", from_fifo}};
   for (const auto& [name, run_input] : inputs) {
     const std::string file = "'" + name + "'";
@@ -881,13 +883,14 @@ TEST_F(Fifo, AWholeSolveNeedsADataFileThatKeepsWhatPassOneWrites) {
 }
 
 TEST_F(Fifo, IsReadWithoutWaitingForAWriter) {
-  const std::string pass2 = "nPertVars: 1, nStateVars: 1, nTotalVars: 2\n"
-                            "Load known derivatives from file....\n";
+  const std::string pass2 =
+      "nPertVars: 1, nStateVars: 1, nTotalVars: 2\n"
+      "Load known derivatives from file....\n";
   const std::string coefficients = "Computing coefficients for pert. variables....\nOrder = 2";
   const Case cases[] = {
       {"set input_data deriv_data 'ff'; solve pass = 2;",
-       "Computing derivatives for pert. variables....\n" + pass2 +
-           "ff: file may be corrupted\n" + not_computed},
+       "Computing derivatives for pert. variables....\n" + pass2 + "ff: file may be corrupted\n" +
+           not_computed},
       {"solve euler = 1, deriv = 'ff';",
        coefficients + ", equation # = 1\n" + pass2 +
            "Load lower order derivatives....\nff: file may be corrupted\n" + not_computed},
@@ -915,9 +918,8 @@ TEST_F(Fifo, IsReadWithoutWaitingForAWriter) {
   const std::string listing = "print deriv;";
   const std::string solved = run(tiny + "solve;" + listing);
   start_cat("tiny.d >ff");
-  const Outcome outcome =
-      run_piped("", tiny + "solve pass = 1; set input_data deriv_data 'ff'; solve pass = 2;" +
-                        listing);
+  const Outcome outcome = run_piped(
+      "", tiny + "solve pass = 1; set input_data deriv_data 'ff'; solve pass = 2;" + listing);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.output.substr(outcome.output.rfind("\n\nSteady")),
             solved.substr(solved.rfind("\n\nSteady")));
