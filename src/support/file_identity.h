@@ -21,7 +21,8 @@ struct FileIdentity {
 
 /// Of the regular file that the name leads to; none if it leads to no such file. Devices, pipes and
 /// terminals have none: what is written to one destroys nothing. Only the one that standard output
-/// writes to cannot be read, which `leads_to_standard_output` tells.
+/// writes to cannot be read, which `leads_to_standard_output` tells, and none that the run reads
+/// commands from can be written, which `node_identity` tells.
 std::optional<FileIdentity> file_identity(const std::string& name);
 
 /// The same for what is open on a descriptor.
@@ -57,8 +58,8 @@ bool leads_to_standard_output(const std::string& name);
 /// is typed.
 bool standard_input_takes_standard_output();
 
-/// Whether the name leads to a file that keeps what is written to it, for a later reading: a
-/// regular file, or none yet. Returns the kind of file that does not, as a phrase, or null.
+/// The kind of file that the name leads to, as a phrase such as "a pipe", where it does not keep
+/// what is written to it for a later reading; null for a regular file, or a name of no file yet.
 const char* kind_that_keeps_nothing(const std::string& name);
 
 /// Opens the named data file for reading, without waiting: a FIFO that no process writes to would

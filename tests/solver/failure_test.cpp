@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <span>
 
 #include "solver/fixture.h"
 
@@ -559,7 +560,20 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesOrAveragesFailsThe
   EXPECT_THAT(numbers_of("m.d"), Near({2, 1, 1, 0, 0, 1, 2}, 1e-12));
 }
 
-using DataFile = SolverTest;
+class DataFile : public SolverTest {
+ protected:
+  /// Runs each case's statements after a solve of the tiny model, with standard output into a
+  /// pipe, and expects them to print the case's text, and the next statement to run.
+  void expect_piped_after_solve(std::span<const Case> cases) const {
+    for (const auto& [statements, ending] : cases) {
+      SCOPED_TRACE(statements);
+      const Outcome outcome =
+          run_piped("", tiny + "solve; print '--8<--';" + statements + "print 2;");
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + ending + "2\n"));
+    }
+  }
+};
 
 TEST_F(DataFile, OneThatIsDamagedIsRefused) {
   const std::string read_failed = "Read derivative data failed.\n";
@@ -676,13 +690,7 @@ TEST_F(DataFile, NoStatementReadsThePipeOfStandardOutput) {
       {"solve euler = 1, deriv = '/dev/stdout';", by_solve},
       {"solve deriv = 'tiny.d', input = '/dev/stdout';", by_solve},
   };
-  for (const auto& [statements, refusal] : cases) {
-    SCOPED_TRACE(statements);
-    const Outcome outcome =
-        run_piped("", tiny + "solve; print '--8<--';" + statements + "print 2;");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + refusal + "2\n"));
-  }
+  expect_piped_after_solve(cases);
 }
 
 TEST_F(DataFile, TheModelsOwnIsNeverTheOutputFile) {
@@ -906,13 +914,7 @@ TEST_F(Fifo, IsReadWithoutWaitingForAWriter) {
        "Testing equations...\nstart: 0 0\nRead random data from file ff\n"
        "The random data hold no complete draw, so nothing was tested.\n"},
   };
-  for (const auto& [statements, ending] : cases) {
-    SCOPED_TRACE(statements);
-    const Outcome outcome =
-        run_piped("", tiny + "solve; print '--8<--';" + statements + "print 2;");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + ending + "2\n"));
-  }
+  expect_piped_after_solve(cases);
 
   // A FIFO that another process writes to is read to its end.
   const std::string listing = "print deriv;";
