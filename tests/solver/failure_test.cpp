@@ -562,6 +562,10 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesOrAveragesFailsThe
 
 class DataFile : public SolverTest {
  protected:
+  /// The tiny model without its perturbation variable.
+  const std::string certain_tiny =
+      replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
+
   /// Runs each case's statements after a solve of the tiny model, with standard output into a
   /// pipe, and expects them to print the case's text, and the next statement to run.
   void expect_piped_after_solve(std::span<const Case> cases) const {
@@ -616,8 +620,6 @@ TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
                 "back.\n"},
                {R"(set deriv_data "no/f";)", "Cannot open output file no/f\n",
                 "Cannot open output file no/f\n"}};
-  const std::string certain =
-      replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
   const std::string use = "set random_data uniform(0, 1, 1); test y start x = 1;";
   const std::string used = "Testing equations...\nstart: 1";
   for (const auto& [choose_file, message, whole] : cases) {
@@ -625,7 +627,8 @@ TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
     EXPECT_THAT(first, EndsWith(whole));
     EXPECT_THAT(first, Not(HasSubstr("pert. variables")));
 
-    EXPECT_THAT(run(certain + choose_file + "solve;" + use), EndsWith(message + used + "\n6\n"));
+    EXPECT_THAT(run(certain_tiny + choose_file + "solve;" + use),
+                EndsWith(message + used + "\n6\n"));
     EXPECT_THAT(run(tiny + "solve;" + choose_file + "solve;" + use),
                 EndsWith(message + used + " 0\n6\n"));
 
@@ -863,7 +866,7 @@ TEST_F(Fifo, NoWriterReachesStandardInputOfAnyKind) {
 
 TEST_F(Fifo, AWholeSolveNeedsADataFileThatKeepsWhatPassOneWrites) {
   // Pass 2 would read back nothing, or wait for ever at a FIFO that nobody writes to any more.
-  // Nothing opens the FIFO: with no reader, a write would wait for ever.
+  // Nothing reads the FIFO here, so a write to it would wait, and the test fail.
   std::filesystem::create_directory(directory / "folder");
   const struct {
     std::string name, kind;
@@ -877,10 +880,8 @@ TEST_F(Fifo, AWholeSolveNeedsADataFileThatKeepsWhatPassOneWrites) {
                                   "back.\n2\n");
   }
   // Pass 1 alone, or a model without perturbation variables, reads nothing back.
-  const std::string certain =
-      replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
-  for (const std::string& statements :
-       {tiny + "set deriv_data 'ff'; solve pass = 1;", certain + "set deriv_data 'ff'; solve;"}) {
+  for (const std::string& statements : {tiny + "set deriv_data 'ff'; solve pass = 1;",
+                                        certain_tiny + "set deriv_data 'ff'; solve;"}) {
     SCOPED_TRACE(statements);
     start_cat("ff >/dev/null");
     const Outcome outcome = run_piped("", statements + "print 2;");
