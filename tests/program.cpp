@@ -43,11 +43,14 @@ ProgramTest::Outcome ProgramTest::run_with(const std::string& arguments, const s
 ProgramTest::Outcome ProgramTest::run_in_pipeline(const std::string& launch,
                                                   const std::string& arguments,
                                                   const std::string& input,
-                                                  const std::string& error) const {
+                                                  const std::string& error,
+                                                  const std::string& feed) const {
   // The pipeline's own status is that of cat, so the program's comes back in a file.
   write_file(".stdin", input);
-  const std::string command = "cd '" + directory.string() + "' && { (" + launch + " '" +
-                              KESTRUM_PROGRAM "' <.stdin 2>.stderr " + arguments +
+  const bool piped_in = feed.ends_with('|');
+  const std::string command = "cd '" + directory.string() + "' && { (" +
+                              (piped_in ? feed + " " : "") + launch + " '" KESTRUM_PROGRAM "' " +
+                              (piped_in ? "" : feed + " ") + "2>.stderr " + arguments +
                               "); echo $? >.status; } | cat >.stdout";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(".stderr"), error);
@@ -57,6 +60,11 @@ ProgramTest::Outcome ProgramTest::run_in_pipeline(const std::string& launch,
 ProgramTest::Outcome ProgramTest::run_piped(const std::string& arguments, const std::string& input,
                                             const std::string& error) const {
   return run_in_pipeline("timeout -s KILL 60", arguments, input, error);
+}
+
+ProgramTest::Outcome ProgramTest::run_fed(const std::string& arguments, const std::string& input,
+                                          const std::string& error) const {
+  return run_in_pipeline("timeout -s KILL 60", arguments, input, error, "cat .stdin |");
 }
 
 std::string ProgramTest::run(const std::string& input) const {

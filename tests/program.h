@@ -34,6 +34,10 @@ class ProgramTest : public testing::Test {
   Outcome run_piped(const std::string& arguments, const std::string& input = "",
                     const std::string& error = "") const;
 
+  /// The same with standard input a pipe as well, which `input` fills.
+  Outcome run_fed(const std::string& arguments, const std::string& input = "",
+                  const std::string& error = "") const;
+
   /// What the program prints for these statements on standard input. It must end with status 0.
   std::string run(const std::string& input) const;
 
@@ -57,9 +61,11 @@ class ProgramTest : public testing::Test {
 
  private:
   /// Runs the program in a subshell after the shell words `launch`, with standard output into a
-  /// pipe whose other end the shell reads to a file.
+  /// pipe whose other end the shell reads to a file, and standard input from `feed`: a redirection,
+  /// or a command and "|".
   Outcome run_in_pipeline(const std::string& launch, const std::string& arguments,
-                          const std::string& input, const std::string& error) const;
+                          const std::string& input, const std::string& error,
+                          const std::string& feed = "<.stdin") const;
 };
 
 }  // namespace zel

@@ -44,12 +44,11 @@ void create_if_missing(const std::string& name) {
 
 /// Refuses a file that already plays a role that writing to it would spoil.
 bool check_free_for_output(const std::string& name) {
-  const std::optional<FileIdentity> file = file_identity(name);
-  if (!file) return true;
   // Standard output and the output file, for one, would write over each other.
-  if (const char* role = role_in_run(file))
+  if (const char* role = role_in_run(name))
     return refuse(name, role, ", and cannot be the output file.");
-  if (current_model == nullptr) return true;
+  const std::optional<FileIdentity> file = file_identity(name);
+  if (!file || current_model == nullptr) return true;
   // The file that the model's solution goes to, and the one from which pass 2 takes pass 1's.
   for (const std::string& data : {current_model->derivative_file(), current_model->known_file})
     if (file_identity(data) == file)

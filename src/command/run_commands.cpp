@@ -153,7 +153,8 @@ bool read_start_values(const std::string& file_name) {
   if (!check_model()) return false;
   if (file_name.empty()) return fail("Test input filename not specified!");
   if (const char* role = unreadable_role(file_name)) return fail(file_name, role);
-  std::ifstream file(file_name);
+  std::ifstream file;
+  open_to_read(file, file_name);
   file.peek();  // a directory opens, and fails only here
   if (file.fail()) return fail("Fail to open input file ", file_name);
   if (ex_stack.empty())
@@ -205,8 +206,9 @@ bool load_named_derivs(const NamedExpr& name, const NamedExpr& file) {
   if (loaded_derivs.contains(name.name)) return refuse(name.name, " already existed.");
   if (file.name.empty()) return refuse("Derivative file not specified.");
   if (const char* role = unreadable_role(file.name)) return refuse(file.name, role);
-  std::ifstream in(file.name);
-  if (!in) return refuse("Cannnot open file ", file.name);
+  std::ifstream in;
+  open_to_read(in, file.name);
+  if (!in.is_open()) return refuse("Cannnot open file ", file.name);
   auto store = std::make_shared<DerivStore>();
   if (!read_derivative_data(*store, in)) return refuse("Error reading file ", file.name);
   loaded_derivs[name.name] = std::move(store);

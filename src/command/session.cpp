@@ -42,15 +42,38 @@ bool read_source(std::istream& stream, const std::string& file_name,
 
 bool read_file(const std::string& name) {
   std::ifstream file(name);
-  return file.is_open() && read_source(file, name, file_identity(name));
+  return file.is_open() && read_source(file, name, node_identity(name));
+}
+
+/// Refuses a command file that standard output writes to. Said there, the refusal would change the
+/// file, or come back as a command, so it goes to standard error.
+template <class... Pieces>
+bool refuse_on_error(const Pieces&... pieces) {
+  (std::cerr << ... << pieces) << '\n';
+  return false;
+}
+
+/// False, after saying why, if the source would read what the run writes.
+bool check_source(const std::string& argument) {
+  // Standard input, being a command source, can never have become the output file.
+  if (argument.starts_with('-'))
+    return !standard_input_takes_standard_output() ||
+           refuse_on_error("Standard input takes standard output as well, and cannot be read.");
+  if (const char* role = unreadable_role(argument))
+    return is_standard_output(file_identity(argument)) ? refuse_on_error(argument, role)
+                                                       : fail(argument, role);
+  return true;
 }
 
 std::optional<FileIdentity> source_identity(const std::string& argument) {
-  return argument.starts_with('-') ? file_identity(STDIN_FILENO) : file_identity(argument);
+  return argument.starts_with('-') ? node_identity(STDIN_FILENO) : node_identity(argument);
 }
 
-/// Each in turn, while those that follow it are kept from being overwritten.
+/// Each in turn, while those that follow it are kept from being overwritten. Every one is known
+/// before the first runs, so one that the run could not read is refused before anything is written
+/// to it.
 bool run_sources(std::span<const std::string> arguments) {
+  if (!std::ranges::all_of(arguments, check_source)) return false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     later_sources.clear();
     for (const std::string& later : arguments.subspan(i + 1))
@@ -59,14 +82,6 @@ bool run_sources(std::span<const std::string> arguments) {
     if (!run_source(arguments[i])) return false;
   }
   return true;
-}
-
-/// Refuses a command file that standard output writes to. Said there, the refusal would change the
-/// file, so it goes to standard error.
-template <class... Pieces>
-bool refuse_on_error(const Pieces&... pieces) {
-  (std::cerr << ... << pieces) << '\n';
-  return false;
 }
 
 void skip_rest_of(InputFrame& source) {
@@ -93,16 +108,10 @@ int run_session(std::span<const std::string> arguments) {
 }
 
 bool run_source(const std::string& argument) {
-  // Standard input, being a command source, can never have become the output file.
-  if (argument.starts_with('-')) {
-    const std::optional<FileIdentity> input = file_identity(STDIN_FILENO);
-    if (is_standard_output(input))
-      return refuse_on_error("Standard input takes standard output as well, and cannot be read.");
-    return read_source(std::cin, "", input) || fail("Cannot open file ", argument);
-  }
-  if (const char* role = unreadable_role(argument))
-    return is_standard_output(file_identity(argument)) ? refuse_on_error(argument, role)
-                                                       : fail(argument, role);
+  if (!check_source(argument)) return false;
+  if (argument.starts_with('-'))
+    return read_source(std::cin, "", node_identity(STDIN_FILENO)) ||
+           fail("Cannot open file ", argument);
   return read_file(argument) || fail("Cannot open file ", argument);
 }
 

@@ -25,8 +25,9 @@ void write_coefficient_row(std::ostream& os, const LinearSystem& system, unsigne
 /// Reads one file into the rows after the first `filled`, which it counts on.
 bool read_coefficient_file(unsigned& filled, Matrix& A, Matrix& B, const std::string& name) {
   if (const char* role = unreadable_role(name)) return fail(name, role);
-  std::ifstream file(name);
-  if (!file) return fail(name, ": cannot open file.");
+  std::ifstream file;
+  open_to_read(file, name);
+  if (!file.is_open()) return fail(name, ": cannot open file.");
   unsigned ncols = 0;
   unsigned nrows = 0;
   if (file >> ncols && ncols != A.cols()) return fail(name, ": number of coefficients not right.");

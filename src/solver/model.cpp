@@ -24,15 +24,22 @@ bool check_count(const char* what, std::size_t actual, std::size_t expected) {
 /// What else the named file is in this run, if anything: written over, it would lose what that role
 /// put there or has still to read; read, it would give what the run writes, or no derivative data.
 const char* other_role(const std::string& name) {
-  const std::optional<FileIdentity> file = file_identity(name);
-  if (is_output_file(file)) return " is the output file";
-  return role_in_run(file);
+  if (is_output_file(file_identity(name))) return " is the output file";
+  return role_in_run(name);
 }
 
 /// The same for a file that a solve reads, which cannot be standard output's of any kind either.
 const char* role_against_reading(const std::string& name) {
   if (const char* role = other_role(name)) return role;
   return leads_to_standard_output(name) ? " takes standard output" : nullptr;
+}
+
+/// Pass 2 reads back what pass 1 writes, which a pipe or a device does not keep.
+bool check_kept(const std::string& name) {
+  const char* kind = kind_that_keeps_nothing(name);
+  return kind == nullptr ||
+         fail(name, " is ", kind,
+              ", which does not keep what pass 1 writes for pass 2 to read back.");
 }
 
 std::vector<Real> values_of(std::span<const Expr> variables) {
@@ -43,9 +50,13 @@ std::vector<Real> values_of(std::span<const Expr> variables) {
 
 }  // namespace
 
-const char* role_in_run(const std::optional<FileIdentity>& file) {
+const char* role_in_run(const std::string& name) {
+  // Written, a pipe or a terminal that the run reads commands from would run what it is given.
+  if (const std::optional<FileIdentity> node = node_identity(name);
+      node && is_command_source(*node))
+    return " is a command file of this run";
+  const std::optional<FileIdentity> file = file_identity(name);
   if (!file) return nullptr;
-  if (is_command_source(*file)) return " is a command file of this run";
   if (is_standard_output(file)) return " takes standard output";
   if (file == file_identity(random_data_file())) return " is the random data file";
   return nullptr;
@@ -105,9 +116,12 @@ void PerModel::solve() {
   record_solve([&] {
     // What pass 2 would refuse is refused before pass 1 takes its time and overwrites the file,
     // and pass 2 reads back the file that pass 1 writes.
+    const bool reads_back = nPass == 0 && nStateVars > 0 && nPertVars > 0;
     std::vector<std::string> reads;
-    if (nPass == 0 && nStateVars > 0 && nPertVars > 0) reads.push_back(derivative_file_name());
-    if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2, std::move(reads))) return false;
+    if (reads_back) reads.push_back(derivative_file_name());
+    if (!check_solve_files(nPass != 2 || nPertVars > 0, nPass == 2, std::move(reads)) ||
+        (reads_back && !check_kept(deriv_file)))
+      return false;
     if (nPass != 1 && !check_pert_pass()) return false;
     // Pass 1 keeps the endogenous variables' values as its expansion point, and pass 2 takes them.
     if (nPass == 0 && nPertVars > 0 && !check_weighed_rows(values_of(endog))) return false;
@@ -186,8 +200,9 @@ void PerModel::keep_pass1_file() {
 
 bool PerModel::read_derivatives() {
   if (const char* role = unreadable_role(derivative_file_name())) return fail(deriv_file, role);
-  std::ifstream file(deriv_file);
-  if (!file) return fail("Cannot open input file ", deriv_file);
+  std::ifstream file;
+  open_to_read(file, deriv_file);
+  if (!file.is_open()) return fail("Cannot open input file ", deriv_file);
   return read_derivative_file(dmu, file, deriv_file);
 }
 

@@ -28,9 +28,10 @@ inline constexpr Real matrix_tolerance = 1e-12;
 [[nodiscard]] bool check_transition_row(const Expr& matrix_node, unsigned belief,
                                         std::span<const Real> row);
 
-/// What the file is in this run besides the output file, if anything: a command file, the file of
-/// standard output or the random data file. The text follows the file's name in a refusal.
-const char* role_in_run(const std::optional<FileIdentity>& file);
+/// What the named file is in this run besides the output file, if anything: a command file, of any
+/// kind, or the regular file of standard output or the random data file. The text follows the
+/// file's name in a refusal.
+const char* role_in_run(const std::string& name);
 
 /// An Euler equation or a test equation.
 struct Equation {

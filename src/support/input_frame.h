@@ -19,7 +19,7 @@ struct InputFrame {
   std::istream* stream = nullptr;
   std::string file_name{};  ///< empty for standard input
   unsigned line_no = 0;
-  std::optional<FileIdentity> file{};  ///< none for a source that is no regular file
+  std::optional<FileIdentity> file{};  ///< of whatever kind of file the source is
 };
 
 /// The source being read.
@@ -32,7 +32,8 @@ inline std::vector<InputFrame> input_stack;
 inline std::vector<FileIdentity> later_sources;
 
 /// Every source that the run has begun to read, nested ones too, for as long as the run lasts: one
-/// that is read to its end may still be read again, and holds what the user wrote.
+/// that is read to its end may still be read again, and holds what the user wrote. Standard input
+/// is one of them once it is read, whatever it is: a file, a pipe, a FIFO, a terminal or a socket.
 inline std::vector<FileIdentity> begun_sources;
 
 /// Notes the source that `input_state` has just begun to read.

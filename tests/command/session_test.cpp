@@ -84,21 +84,23 @@ TEST_F(Session, TheOutputFileIsNoCommandFileOfTheRun) {
 
 TEST_F(Session, NoSourceIsTheFileOfStandardOutput) {
   // Each would run what the run writes, and might never end. Where standard output is a command
-  // file, the refusal goes to standard error, so that the file keeps what the user wrote.
+  // file, the refusal goes to standard error, so that the file keeps what the user wrote. One still
+  // to come is refused before the first file runs.
   const std::string refusal = " takes standard output, and cannot be read.\n";
+  const std::string both = "Standard input takes standard output as well, and cannot be read.\n";
   const std::string a = "print 'print 42;';\ninput 'log';";
   write_file("a", a);
-  write_file("b", "print 2;");
   const struct {
     std::string arguments, log_before;
     int status;
     std::string log_file, log, error;
   } cases[] = {
       {"a >log", "", 0, "log", "print 42;\na:2: log" + refusal, ""},
-      {"a b >b", "", 255, "b", "print 42;\n", "b" + refusal},
+      {"a log >log", "print 2;", 255, "log", "", "log" + refusal},
+      {"a log >>log", "print 2;", 255, "log", "print 2;", "log" + refusal},
       {"a >>a", "", 255, "a", a, "a" + refusal},
-      {"<log >>log", "print 'print 42;';", 255, "log", "print 'print 42;';",
-       "Standard input takes standard output as well, and cannot be read.\n"},
+      {"<log >>log", "print 'print 42;';", 255, "log", "print 'print 42;';", both},
+      {"a - <log >>log", "print 2;", 255, "log", "print 2;", both},
   };
   for (const auto& [arguments, log_before, status, log_file, log, error] : cases) {
     SCOPED_TRACE(arguments);
@@ -108,7 +110,7 @@ TEST_F(Session, NoSourceIsTheFileOfStandardOutput) {
   }
 
   // A pipe is read as well: it would wait for ever for what the run has still to write.
-  const Outcome piped = run_piped("/dev/stdout");
+  const Outcome piped = run_piped("a /dev/stdout");
   EXPECT_EQ(piped.status, 255);
   EXPECT_EQ(piped.output, "/dev/stdout" + refusal);
 }

@@ -96,6 +96,15 @@ TEST_F(Terminal, EachAnswerComesAsSoonAsItsStatementIsComplete) {
   expect_end();
 }
 
+TEST_F(Terminal, IsACommandFileOfTheRun) {
+  // Standard input and standard output are both this terminal.
+  const std::string refusal = " is a command file of this run, and cannot be the output file.\n";
+  expect_answer("set output_file '/dev/stdin'; print 1;\n", "/dev/stdin" + refusal + "1\n");
+  expect_answer("set output_file '/dev/stdout'; print 2;\n", "/dev/stdout" + refusal + "2\n");
+  expect_answer("quit\n", "");
+  expect_end();
+}
+
 TEST_F(Terminal, OneEndOfInputEndsTheRunEvenInsideAStatement) {
   expect_answer("var x =\n\x04", "syntax error\n");
   expect_end();

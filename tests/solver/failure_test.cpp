@@ -1,5 +1,11 @@
 // Solves and loads that cannot be done: what they say, and what they leave behind.
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <span>
+
 #include "solver/fixture.h"
 
 namespace zel {
@@ -602,7 +608,24 @@ TEST_F(FailedSolve, AnAtomOfAVariableThatPassTwoDifferentiatesOrAveragesFailsThe
   EXPECT_THAT(numbers_of("m.d"), Near({2, 1, 1, 0, 0, 1, 2}, 1e-12));
 }
 
-using DataFile = SolverTest;
+class DataFile : public SolverTest {
+ protected:
+  /// The tiny model without its perturbation variable.
+  const std::string certain_tiny =
+      replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
+
+  /// Runs each case's statements after a solve of the tiny model, with standard output into a
+  /// pipe, and expects them to print the case's text, and the next statement to run.
+  void expect_piped_after_solve(std::span<const Case> cases) const {
+    for (const auto& [statements, ending] : cases) {
+      SCOPED_TRACE(statements);
+      const Outcome outcome =
+          run_piped("", tiny + "solve; print '--8<--';" + statements + "print 2;");
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + ending + "2\n"));
+    }
+  }
+};
 
 TEST_F(DataFile, OneThatIsDamagedIsRefused) {
   const std::string read_failed = "Read derivative data failed.\n";
@@ -637,19 +660,24 @@ TEST_F(DataFile, AMismatchCountsTheBeliefStates) {
 }
 
 TEST_F(DataFile, OneThatCannotBeWrittenEndsTheSolveButKeepsACompleteSolution) {
-  const Case cases[] = {
-      {R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n"},
-      {R"(set deriv_data "no/f";)", "Cannot open output file no/f\nNo such file or directory.\n"}};
-  const std::string certain =
-      replaced(replaced(replaced(tiny, ", pert = 1", ""), "pert sigma;", ""), "random e;", "");
+  // A whole solve does not write what pass 2 could not read back.
+  const struct {
+    std::string choose_file, message, whole;
+  } cases[] = {
+      {R"(set deriv_data "/dev/full";)", "Write derivative data failed.\n",
+       "/dev/full is a device, which does not keep what pass 1 writes for pass 2 to read "
+       "back.\n"},
+      {R"(set deriv_data "no/f";)", "Cannot open output file no/f\nNo such file or directory.\n",
+       "Cannot open output file no/f\nNo such file or directory.\n"}};
   const std::string use = "set random_data uniform(0, 1, 1); test y start x = 1;";
   const std::string used = "Testing equations...\nstart: 1";
-  for (const auto& [choose_file, message] : cases) {
+  for (const auto& [choose_file, message, whole] : cases) {
     const std::string first = run(tiny + choose_file + "solve;");
-    EXPECT_THAT(first, EndsWith(message));
+    EXPECT_THAT(first, EndsWith(whole));
     EXPECT_THAT(first, Not(HasSubstr("pert. variables")));
 
-    EXPECT_THAT(run(certain + choose_file + "solve;" + use), EndsWith(message + used + "\n6\n"));
+    EXPECT_THAT(run(certain_tiny + choose_file + "solve;" + use),
+                EndsWith(message + used + "\n6\n"));
     EXPECT_THAT(run(tiny + "solve;" + choose_file + "solve;" + use),
                 EndsWith(message + used + " 0\n6\n"));
 
@@ -714,13 +742,7 @@ TEST_F(DataFile, NoStatementReadsThePipeOfStandardOutput) {
       {"solve euler = 1, deriv = '/dev/stdout';", by_solve},
       {"solve deriv = 'tiny.d', input = '/dev/stdout';", by_solve},
   };
-  for (const auto& [statements, refusal] : cases) {
-    SCOPED_TRACE(statements);
-    const Outcome outcome =
-        run_piped("", tiny + "solve; print '--8<--';" + statements + "print 2;");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_THAT(outcome.output, EndsWith("--8<--\n" + refusal + "2\n"));
-  }
+  expect_piped_after_solve(cases);
 }
 
 TEST_F(DataFile, TheModelsOwnIsNeverTheOutputFile) {
@@ -836,6 +858,123 @@ TEST_F(DataFile, IsNotWrittenOverACommandFileReadAlready) {
     EXPECT_EQ(run_with(arguments, input).output, ending);
     EXPECT_EQ(read_file("defs"), tiny);
   }
+}
+
+class Fifo : public DataFile {
+ protected:
+  Fifo() { EXPECT_EQ(mkfifo((directory / "ff").c_str(), 0600), 0); }
+
+  /// Starts `cat` with these arguments, which read or write the FIFO, and returns at once.
+  void start_cat(const std::string& arguments) const {
+    const std::string command = "cd '" + directory.string() + "' && (timeout -s KILL 60 cat " +
+                                arguments + " 2>/dev/null &)";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  /// What the program does with the FIFO as standard input, which another process fills.
+  Outcome run_from_fifo(const std::string& input) const {
+    write_file("feed", input);
+    start_cat("feed >ff");
+    return run_piped("<ff");
+  }
+};
+
+TEST_F(Fifo, NoWriterReachesStandardInputOfAnyKind) {
+  // What the run wrote there would come back as commands, or be read by pass 2 as pass 1's data.
+  const auto from_pipe = [this](const std::string& input) { return run_fed("", input); };
+  const auto from_fifo = [this](const std::string& input) { return run_from_fifo(input); };
+  const struct {
+    std::string name;
+    std::function<Outcome(const std::string&)> run_input;
+  } inputs[] = {{"/dev/stdin", from_pipe},
+                {"/dev/fd/0", from_pipe},
+                {"/proc/self/fd/0", from_pipe},
+                {"/dev/stdin", from_fifo},
+                {"ff", from_fifo}};
+  for (const auto& [name, run_input] : inputs) {
+    const std::string file = "'" + name + "'";
+    const std::string command_file = name + " is a command file of this run";
+    const std::string written = command_file + ", and cannot take derivative data.\n";
+    const Case cases[] = {
+        {"set output_file " + file + "; print 'print 666;'; set output_file;",
+         command_file + ", and cannot be the output file.\nprint 666;\n"},
+        {tiny + "set deriv_data " + file + "; solve;", written},
+        {tiny + "set deriv_data " + file + "; solve pass = 1;", written},
+        {tiny + "solve; set deriv_data " + file + "; solve pass = 2;", written},
+        {tiny + "solve; solve euler = 1, deriv = " + file + ';',
+         command_file + ", and cannot be read by the solve.\n"},
+    };
+    for (const auto& [statements, refusal] : cases) {
+      SCOPED_TRACE(name + ": " + statements);
+      const Outcome outcome = run_input(statements + "print '--8<--';");
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_THAT(outcome.output, EndsWith(refusal + "--8<--\n"));
+    }
+  }
+}
+
+TEST_F(Fifo, AWholeSolveNeedsADataFileThatKeepsWhatPassOneWrites) {
+  // Pass 2 would read back nothing, or wait for ever at a FIFO that nobody writes to any more.
+  // Nothing reads the FIFO here, so a write to it would wait, and the test fail.
+  std::filesystem::create_directory(directory / "folder");
+  const struct {
+    std::string name, kind;
+  } files[] = {{"ff", "a pipe"}, {"/dev/null", "a device"}, {"folder", "a directory"}};
+  for (const auto& [name, kind] : files) {
+    SCOPED_TRACE(name);
+    const Outcome outcome = run_piped("", tiny + "set deriv_data '" + name + "'; solve; print 2;");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, name + " is " + kind +
+                                  ", which does not keep what pass 1 writes for pass 2 to read "
+                                  "back.\n2\n");
+  }
+  // Pass 1 alone, or a model without perturbation variables, reads nothing back.
+  for (const std::string& statements : {tiny + "set deriv_data 'ff'; solve pass = 1;",
+                                        certain_tiny + "set deriv_data 'ff'; solve;"}) {
+    SCOPED_TRACE(statements);
+    start_cat("ff >/dev/null");
+    const Outcome outcome = run_piped("", statements + "print 2;");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.output, HasSubstr("Done with computing 2-order derivatives.\n"));
+    EXPECT_THAT(outcome.output, EndsWith("\n2\n"));
+  }
+}
+
+TEST_F(Fifo, IsReadWithoutWaitingForAWriter) {
+  const std::string pass2 =
+      "nPertVars: 1, nStateVars: 1, nTotalVars: 2\n"
+      "Load known derivatives from file....\n";
+  const std::string coefficients = "Computing coefficients for pert. variables....\nOrder = 2";
+  const Case cases[] = {
+      {"set input_data deriv_data 'ff'; solve pass = 2;",
+       "Computing derivatives for pert. variables....\n" + pass2 + "ff: file may be corrupted\n" +
+           not_computed},
+      {"solve euler = 1, deriv = 'ff';",
+       coefficients + ", equation # = 1\n" + pass2 +
+           "Load lower order derivatives....\nff: file may be corrupted\n" + not_computed},
+      {"solve deriv = 'tiny.d', input = 'ff';",
+       coefficients + "\n" + pass2 + "Load lower order derivatives....\n" +
+           "Order: 2, nStateVars1: 2, Known derivatives: 1, Total equations: 2\n"
+           "ff: error reading data.\n"},
+      {"set deriv_data 'ff'; load;",
+       "Load derivatives from file....\nff: file may be corrupted\nLoad derivatives failed!\n"},
+      {"load n = 'ff';", "Error reading file ff\n"},
+      {"test y start x = 'ff';", "ff holds no start values, so nothing was tested.\n"},
+      {"set random_data 'ff'; test y;",
+       "Testing equations...\nstart: 0 0\nRead random data from file ff\n"
+       "The random data hold no complete draw, so nothing was tested.\n"},
+  };
+  expect_piped_after_solve(cases);
+
+  // A FIFO that another process writes to is read to its end.
+  const std::string listing = "print deriv;";
+  const std::string solved = run(tiny + "solve;" + listing);
+  start_cat("tiny.d >ff");
+  const Outcome outcome = run_piped(
+      "", tiny + "solve pass = 1; set input_data deriv_data 'ff'; solve pass = 2;" + listing);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output.substr(outcome.output.rfind("\n\nSteady")),
+            solved.substr(solved.rfind("\n\nSteady")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "solver/random/random_data.h"
 
 #include <fstream>
+#include <utility>
 
 #include "solver/random/generators.h"
 #include "support/file_identity.h"
@@ -24,7 +25,9 @@ bool restart_generators(std::size_t n) {
 bool open_random_file() {
   if (random_file_name.empty()) return refuse("random data file not specified.");
   if (const char* role = unreadable_role(random_file_name)) return refuse(random_file_name, role);
-  random_stream = std::ifstream(random_file_name);
+  std::ifstream file;
+  open_to_read(file, random_file_name);
+  random_stream = std::move(file);
   random_stream.peek();  // a directory opens, and fails only here
   if (random_stream.fail()) return refuse(random_file_name, " open file failed.");
   say("Read random data from file ", random_file_name);

@@ -97,8 +97,9 @@ bool read_derivative_file(DerivStore& store, std::istream& in, const std::string
 bool load_derivative_file(DerivStore& store, const std::string& file_name) {
   if (file_name.empty()) return fail("No filename specified");
   if (const char* role = unreadable_role(file_name)) return fail(file_name, role);
-  std::ifstream file(file_name);
-  if (!file) return fail(file_name, ": open file failed.");
+  std::ifstream file;
+  open_to_read(file, file_name);
+  if (!file.is_open()) return fail(file_name, ": open file failed.");
   return read_derivative_file(store, file, file_name);
 }
 
