@@ -5,11 +5,13 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "expression/leaves.h"
+#include "expression/product.h"
 #include "expression/sum.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
@@ -40,6 +42,26 @@ std::string shown(Real value) {
   text << std::setprecision(7) << value;
   return text.str();
 }
+
+/// The arguments in `e` of the functions whose mean the passes take as the function of the mean of
+/// the argument: those of every function node, and each sum raised to a negative power. Sums and
+/// products of whole powers of shocks they average exactly.
+std::vector<Expr> averaged_arguments(const Expr& e) {
+  std::vector<Expr> arguments;
+  for (const ExBase* node : reachable_nodes(e)) {
+    if (node->type == EX_MULT) {
+      for (const ProductFactor& factor : static_cast<const ExMult*>(node)->seqn())
+        if (factor.coef() < 0 && factor.argu().type() == EX_ADD) arguments.push_back(factor.argu());
+    } else if (node->type == EX_POWER || node->type == EX_POWER2 ||
+               (node->type >= EX_LOG && node->type <= EX_ABS) || node->type == EX_BURNSIDE ||
+               node->type == EX_BURNSIDE_DERIV) {
+      std::ranges::copy(node->operands(), std::back_inserter(arguments));
+    }
+  }
+  return arguments;
+}
+
+bool is_zero(const Expr& e) { return e == ex_zero || (e.type() == EX_CONST && e->value == 0); }
 
 /// How a warning of the steady state check ends.
 constexpr const char* not_steady =
@@ -210,7 +232,9 @@ void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
 /// The passes take a function of a shock as that function of its mean, which is exact only where
 /// the perturbation variables that scale the shocks are 0. Names each that is not 0 and scales a
 /// shock that still acts at the point: one whose derivative by some random variable, in some
-/// equation or transition, is not 0 once the perturbation variables take their values.
+/// equation or transition, or in the argument of a function that the passes take at its mean, is
+/// not 0 once the perturbation variables take their values. So `sigma*exp(tau*e)` names tau where
+/// it is not 0, even at sigma = 0; `sigma*tau*e`, which the passes average exactly, does not.
 void PerModel::warn_where_shocks_act() const {
   if (std::ranges::all_of(pert, [](const Expr& p) { return p->value == 0; })) return;
   std::vector<Expr> formulas;
@@ -218,17 +242,28 @@ void PerModel::warn_where_shocks_act() const {
   formulas.insert(formulas.end(), trans.begin(), trans.end());
 
   std::vector<bool> scales_shock(pert.size(), false);
+  const auto blame = [&](const Expr& slope) {
+    const NodeSet read = reachable_nodes(slope);
+    for (std::size_t j = 0; j < pert.size(); ++j)
+      if (pert[j]->value != 0 && read.contains(pert[j].node())) scales_shock[j] = true;
+  };
   for (const Expr& formula : formulas) {
     const Expr free = formula.expand();
+    std::vector<Expr> slopes;  // by a shock, of an argument that the passes take at its mean
+    for (const Expr& argument : averaged_arguments(free)) {
+      const NodeSet read = reachable_nodes(argument);
+      for (const Expr& shock : randvars)
+        if (read.contains(shock.node())) slopes.push_back(argument.derivative(shock));
+    }
     for (const Expr& p : pert) set_definition(p, make_constant(p->value));
     const Expr held = formula.expand();
+    std::vector<bool> acts;
+    for (const Expr& slope : slopes) acts.push_back(!is_zero(slope.expand()));
     for (const Expr& p : pert) set_definition(p, Expr());
-    for (const Expr& shock : randvars) {
-      if (held.derivative(shock) == ex_zero) continue;
-      const NodeSet read = reachable_nodes(free.derivative(shock));
-      for (std::size_t j = 0; j < pert.size(); ++j)
-        if (pert[j]->value != 0 && read.contains(pert[j].node())) scales_shock[j] = true;
-    }
+    for (const Expr& shock : randvars)
+      if (held.derivative(shock) != ex_zero) blame(free.derivative(shock));
+    for (std::size_t i = 0; i < slopes.size(); ++i)
+      if (acts[i]) blame(slopes[i]);
   }
   for (std::size_t j = 0; j < pert.size(); ++j)
     if (scales_shock[j])

@@ -362,5 +362,32 @@ TEST_F(SteadyState, ASolveAwayFromWhereTheShocksVanishIsWarned) {
   }
 }
 
+TEST_F(SteadyState, APerturbationVariableInAFunctionOfAShockIsWarnedEvenWhereTheShockVanishes) {
+  // At sigma = 0 no shock acts, but the passes take a function of a shock at the shock's mean: by
+  // sigma*exp(tau*e), u's sigma-derivative is E[exp(0.3 e)], exp(0.045) for a normal e, where the
+  // solve gives 1. Sums and products of whole powers of shocks they average exactly, whatever tau.
+  const std::string model = R"(model name = "m", order = 2, endog = 1, pert = 2;
+    var sigma = 0, tau = 0.3, e = [0, 1, 0, 3];
+    policy u = 1.3; pert sigma, tau; random e;
+    euler u = 1 + tau + )";
+  struct Term {
+    std::string formula;
+    bool warned;
+  };
+  const Term terms[] = {
+      {"sigma*exp(tau*e)", true},      {"sigma^2*exp(tau*e)", true},   {"sigma/(1 + tau*e)", true},
+      {"sigma*(1 + tau*e)^0.5", true}, {"sigma*(1 + tau*e)^2", false}, {"sigma*tau*e", false},
+      {"exp(sigma*tau*e) - 1", false}, {"sigma*exp(tau)*e", false},
+  };
+  for (const auto& [formula, warned] : terms) {
+    const std::string output = run(model + formula + "; solve;");
+    const std::vector<std::string> got = shock_warnings(output);
+    ASSERT_EQ(got.size(), warned ? 1U : 0U) << formula << '\n' << output;
+    if (warned) {
+      EXPECT_THAT(got[0], HasSubstr(" tau is 0.3, not 0,")) << formula;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zel
