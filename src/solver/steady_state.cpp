@@ -114,12 +114,13 @@ std::vector<Real> first_order_sizes(const Matrix& slopes, std::span<const Real> 
 }
 
 /// Says if Euler equation `i` is not near 0 in a belief state, by its mean `residual` there and
-/// its first-order size, naming the belief state if the model has `several`.
-void warn_of_euler_equation(unsigned i, const Residual& residual, Real first_order, unsigned belief,
+/// its first-order size, naming the belief state if the model has `several`; true if it holds.
+bool warn_of_euler_equation(unsigned i, const Residual& residual, Real first_order, unsigned belief,
                             bool several) {
-  if (!is_near_zero(residual.value, residual.size + first_order))
-    say("Warning: at the expansion point Euler equation ", i, " is ", shown(residual.value),
-        several ? " in belief state " + std::to_string(belief) : "", ", not 0", not_steady);
+  if (is_near_zero(residual.value, residual.size + first_order)) return true;
+  say("Warning: at the expansion point Euler equation ", i, " is ", shown(residual.value),
+      several ? " in belief state " + std::to_string(belief) : "", ", not 0", not_steady);
+  return false;
 }
 
 }  // namespace
@@ -144,21 +145,25 @@ void PerModel::warn_unless_steady(const SimpleVector<Expr>& equations, const Mat
 
   steady_sizes.equations.assign(nEndogVars, 0);
   steady_sizes.states.assign(scales.begin(), scales.begin() + nStateVars);
+  steady_sizes.held = true;
   for_each_euler_equation([&](unsigned i) {
     steady_sizes.equations[i - 1] = size_of_terms(equations[i]) + first_order[i - 1];
     const std::vector<Residual> means = weighed_residuals(euler[i - 1].matrix, [&] {
       return Residual{.value = current_value(equations[i]), .size = size_of_terms(equations[i])};
     });
     for (unsigned belief = 1; belief <= means.size(); ++belief)
-      warn_of_euler_equation(i, means[belief - 1], first_order[i - 1], belief, means.size() > 1);
+      if (!warn_of_euler_equation(i, means[belief - 1], first_order[i - 1], belief,
+                                  means.size() > 1))
+        steady_sizes.held = false;
   });
   for (unsigned k = 1; k <= nStateVars; ++k) {
     const Real next = current_value(transex[k]);
     const Real now = get_value(x[k]);
     const Real size = std::abs(now) + size_of_terms(transex[k]) + first_order[nEndogVars + k - 1];
-    if (!is_near_zero(next - now, size))
-      say("Warning: at the expansion point the transition of ", x1[k], " gives ", shown(next),
-          ", but ", x[k], " is ", shown(now), not_steady);
+    if (is_near_zero(next - now, size)) continue;
+    steady_sizes.held = false;
+    say("Warning: at the expansion point the transition of ", x1[k], " gives ", shown(next),
+        ", but ", x[k], " is ", shown(now), not_steady);
   }
 }
 
@@ -198,7 +203,9 @@ void PerModel::warn_unless_steady_without_states() const {
 /// The first derivatives of the equations are printed as a check: at a solution they vanish, to
 /// rounding, when the first order was found at a steady state. If not, says which is farthest from
 /// 0 relative to its size: its terms, and the size of its equation over the scale of its state, so
-/// that a line of one term of rounding has a size too.
+/// that a line of one term of rounding has a size too. Where the steady state holds, they are the
+/// rows of the linearised model under the first-order policy, so one that is not near 0 tells that
+/// the policy does not solve it, as where the roots that it is taken from split a complex pair.
 void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
   say("setup first-order derivatives of Euler equations");
   unsigned nfar = 0;
@@ -225,7 +232,10 @@ void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
   if (nfar != 0)
     say("Warning: ", nfar,
         nfar == 1 ? " line of the first-order check is" : " lines of the first-order check are",
-        " not near 0, the farthest ", worst, not_steady);
+        " not near 0, the farthest ", worst,
+        steady_sizes.held ? ": the first-order policy does not solve the linearised model, and the "
+                            "solution may be wrong."
+                          : not_steady);
   std::cout << '\n';
 }
 
