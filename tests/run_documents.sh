@@ -9,10 +9,11 @@
 #   ```sh shell       commands, which bash runs there, with `kestrum` the program; what they write
 #                     on standard output and standard error is the output of this run
 #   ```text output    lines that the last run prints, one after the other; the blocks after one run
-#                     show its output in its order. With "unordered" after "output", the terms of a
-#                     line may come in any order, and numbers below 1e-12 in size count as 0. With
-#                     "of FILE" at the end, the lines are those of a command file of the project,
-#                     which runs in a directory of its own.
+#                     show its output in its order. With "unordered" after "output", the terms of
+#                     each sum in a line, each with its sign, and the factors of each product may
+#                     come in any order, and numbers below 1e-12 in size count as 0. With "of FILE"
+#                     at the end, the lines are those of a command file of the project, which runs
+#                     in a directory of its own.
 #   ```text file FILE the whole of FILE as the last run left it, but for blanks at the ends of its
 #                     lines and empty lines at its end. With "annotated" at the end, two blanks or
 #                     more begin a note, which the file does not hold.
