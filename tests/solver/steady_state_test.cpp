@@ -363,8 +363,8 @@ TEST_F(SteadyState, ASolveAwayFromWhereTheShocksVanishIsWarned) {
 }
 
 TEST_F(SteadyState, AFirstOrderCheckThatFailsAtASteadyStateBlamesThePolicy) {
-  // The steady state is 0. One root is stable, and the next two are a complex pair, which the
-  // policy splits by taking the first two: it solves no real linear model.
+  // The steady state is 0. One root is stable and the next two are a complex pair, which the
+  // policy splits by taking the first two roots: it does not solve the linearised model.
   const std::string output = run(R"(model name = "cp", order = 1, state = 2, endog = 2;
     state (x1, x1n) = 0, (x2, x2n) = 0; endog (u1, u1n) = 0, (u2, u2n) = 0;
     trans x1n = 1.16*x1 + 0.05*u2, x2n = 0.5*x2 + 0.17*u1 - 0.06*x1;
