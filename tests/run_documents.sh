@@ -9,10 +9,11 @@
 #   ```sh shell       commands, which bash runs there, with `kestrum` the program; what they write
 #                     on standard output and standard error is the output of this run
 #   ```text output    lines that the last run prints, one after the other; the blocks after one run
-#                     show its output in its order. With "unordered" after "output", the terms of a
-#                     line may come in any order, and numbers below 1e-12 in size count as 0. With
-#                     "of FILE" at the end, the lines are those of a command file of the project,
-#                     which runs in a directory of its own.
+#                     show its output in its order. With "unordered" after "output", the terms of
+#                     each sum in a line, each with its sign, and the factors of each product may
+#                     come in any order, and numbers below 1e-12 in size count as 0. With "of FILE"
+#                     at the end, the lines are those of a command file of the project, which runs
+#                     in a directory of its own.
 #   ```text file FILE the whole of FILE as the last run left it, but for blanks at the ends of its
 #                     lines and empty lines at its end. With "annotated" at the end, two blanks or
 #                     more begin a note, which the file does not hold.
@@ -40,22 +41,100 @@ trap 'rm -rf "$scratch"' EXIT
 # differ, or "none".
 locate() {
   awk -v from="$3" -v unordered="$4" -v number='[0-9]+([.][0-9]*)?(e[-+]?[0-9]+)?' '
-    function key(line, shape,    n, i, j, t, token) {
+    # split_at(s, sep, part): the pieces of s between the occurrences of sep outside parentheses
+    # and brackets, into part; returns their number.
+    function split_at(s, sep, part,    n, depth, i, c, start) {
+      n = 0; depth = 0; start = 1
+      for (i = 1; i <= length(s); ++i) {
+        c = substr(s, i, 1)
+        if (c == "(" || c == "[") ++depth
+        else if (c == ")" || c == "]") --depth
+        else if (depth == 0 && substr(s, i, length(sep)) == sep) {
+          part[++n] = substr(s, start, i - start)
+          start = i + length(sep)
+          i = start - 1
+        }
+      }
+      part[++n] = substr(s, start)
+      return n
+    }
+    function joined_in_order(part, n, glue,    i, j, t, text) {
+      for (i = 2; i <= n; ++i)
+        for (j = i; j > 1 && part[j - 1] > part[j]; --j) {
+          t = part[j]; part[j] = part[j - 1]; part[j - 1] = t
+        }
+      text = part[1]
+      for (i = 2; i <= n; ++i) text = text glue part[i]
+      return text
+    }
+    # in_order(s): the items of s (between ", ") in their order, each side of an "=" of each, and
+    # in each the terms of a sum and the factors of a product in one order, down to what the
+    # parentheses hold; a number below 1e-12 in size is 0. So it is the same however the terms of
+    # the sums and the products are ordered, and only so.
+    function in_order(s,    item, side, n, m, i, j, text) {
+      n = split_at(s, ", ", item)
+      for (i = 1; i <= n; ++i) {
+        m = split_at(item[i], " = ", side)
+        item[i] = sum_in_order(side[1])
+        for (j = 2; j <= m; ++j) item[i] = item[i] " = " sum_in_order(side[j])
+        text = i == 1 ? item[1] : text ", " item[i]
+      }
+      return text
+    }
+    # A sum: its terms but those that are 0, each with its sign, whether it is written "- t" or
+    # leads as "-t".
+    function sum_in_order(s,    term, n, depth, i, c, start, sign, kept) {
+      n = 0; depth = 0; sign = "+"
+      if (s ~ /^-[^ ]/) { sign = "-"; s = substr(s, 2) }
+      start = 1
+      for (i = 1; i <= length(s); ++i) {
+        c = substr(s, i, 1)
+        if (c == "(" || c == "[") ++depth
+        else if (c == ")" || c == "]") --depth
+        else if (depth == 0 && (substr(s, i, 3) == " + " || substr(s, i, 3) == " - ")) {
+          term[++n] = signed_term(sign, substr(s, start, i - start))
+          sign = substr(s, i + 1, 1)
+          start = i + 3
+          i = start - 1
+        }
+      }
+      term[++n] = signed_term(sign, substr(s, start))
+      for (i = kept = 0; i < n; )
+        if (term[++i] != "+0") term[++kept] = term[i]
+      return kept == 0 ? "+0" : joined_in_order(term, kept, " ")
+    }
+    function signed_term(sign, s,    factor, n, i) {
+      n = split_at(s, " * ", factor)
+      for (i = 1; i <= n; ++i) factor[i] = factor_in_order(factor[i])
+      s = joined_in_order(factor, n, " * ")
+      return (s == "0" ? "+" : sign) s
+    }
+    # A factor: what each outermost pair of parentheses holds is put in order.
+    function factor_in_order(s,    text, depth, i, c, start) {
+      if (s ~ "^-?" number "$" && s + 0 < 1e-12 && s + 0 > -1e-12) return "0"
+      text = ""; depth = 0
+      for (i = 1; i <= length(s); ++i) {
+        c = substr(s, i, 1)
+        if (c == "(" && depth++ == 0) {
+          start = i + 1
+          text = text c
+        } else if (c == ")" && depth > 0 && --depth == 0) {
+          text = text in_order(substr(s, start, i - start)) c
+        } else if (depth == 0) {
+          text = text c
+        }
+      }
+      return depth == 0 ? text : s
+    }
+    function key(line, shape) {
       sub(/[ \t]+$/, "", line)
       sub(/Time use = [-0-9.e+]+/, "Time use = ...", line)
-      if (unordered) {
-        n = split(line, token, " ")
-        for (i = 1; i <= n; ++i)
-          if (token[i] ~ "^-?" number "$" && token[i] + 0 < 1e-12 && token[i] + 0 > -1e-12)
-            token[i] = "0"
-        for (i = 2; i <= n; ++i)
-          for (j = i; j > 1 && token[j - 1] > token[j]; --j) {
-            t = token[j]; token[j] = token[j - 1]; token[j - 1] = t
-          }
-        line = ""
-        for (i = 1; i <= n; ++i) line = line " " token[i]
-      }
       if (shape) gsub(number, "#", line)
+      if (unordered) {
+        gsub(/[ \t]+/, " ", line)
+        sub(/^ /, "", line)
+        line = in_order(line)
+      }
       return line
     }
     FNR == NR { want[++wanted] = $0; next }

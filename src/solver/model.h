@@ -304,6 +304,7 @@ class PerModel {
   /// against which the first-order check is near 0 or not.
   struct SteadySizes {
     std::vector<Real> equations, states;
+    bool held = true;  ///< the equations hold there
   } steady_sizes;
 
   /// The belief states, counted from 1. A model without dummy variables has one, with no values.

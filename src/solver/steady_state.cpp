@@ -5,11 +5,13 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "expression/leaves.h"
+#include "expression/product.h"
 #include "expression/sum.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
@@ -40,6 +42,26 @@ std::string shown(Real value) {
   text << std::setprecision(7) << value;
   return text.str();
 }
+
+/// The arguments in `e` of the functions whose mean the passes take as the function of the mean of
+/// the argument: those of every function node, and each sum raised to a negative power. Sums and
+/// products of whole powers of shocks they average exactly.
+std::vector<Expr> averaged_arguments(const Expr& e) {
+  std::vector<Expr> arguments;
+  for (const ExBase* node : reachable_nodes(e)) {
+    if (node->type == EX_MULT) {
+      for (const ProductFactor& factor : static_cast<const ExMult*>(node)->seqn())
+        if (factor.coef() < 0 && factor.argu().type() == EX_ADD) arguments.push_back(factor.argu());
+    } else if (node->type == EX_POWER || node->type == EX_POWER2 ||
+               (node->type >= EX_LOG && node->type <= EX_ABS) || node->type == EX_BURNSIDE ||
+               node->type == EX_BURNSIDE_DERIV) {
+      std::ranges::copy(node->operands(), std::back_inserter(arguments));
+    }
+  }
+  return arguments;
+}
+
+bool is_zero(const Expr& e) { return e == ex_zero || (e.type() == EX_CONST && e->value == 0); }
 
 /// How a warning of the steady state check ends.
 constexpr const char* not_steady =
@@ -92,12 +114,13 @@ std::vector<Real> first_order_sizes(const Matrix& slopes, std::span<const Real> 
 }
 
 /// Says if Euler equation `i` is not near 0 in a belief state, by its mean `residual` there and
-/// its first-order size, naming the belief state if the model has `several`.
-void warn_of_euler_equation(unsigned i, const Residual& residual, Real first_order, unsigned belief,
+/// its first-order size, naming the belief state if the model has `several`; true if it holds.
+bool warn_of_euler_equation(unsigned i, const Residual& residual, Real first_order, unsigned belief,
                             bool several) {
-  if (!is_near_zero(residual.value, residual.size + first_order))
-    say("Warning: at the expansion point Euler equation ", i, " is ", shown(residual.value),
-        several ? " in belief state " + std::to_string(belief) : "", ", not 0", not_steady);
+  if (is_near_zero(residual.value, residual.size + first_order)) return true;
+  say("Warning: at the expansion point Euler equation ", i, " is ", shown(residual.value),
+      several ? " in belief state " + std::to_string(belief) : "", ", not 0", not_steady);
+  return false;
 }
 
 }  // namespace
@@ -122,21 +145,25 @@ void PerModel::warn_unless_steady(const SimpleVector<Expr>& equations, const Mat
 
   steady_sizes.equations.assign(nEndogVars, 0);
   steady_sizes.states.assign(scales.begin(), scales.begin() + nStateVars);
+  steady_sizes.held = true;
   for_each_euler_equation([&](unsigned i) {
     steady_sizes.equations[i - 1] = size_of_terms(equations[i]) + first_order[i - 1];
     const std::vector<Residual> means = weighed_residuals(euler[i - 1].matrix, [&] {
       return Residual{.value = current_value(equations[i]), .size = size_of_terms(equations[i])};
     });
     for (unsigned belief = 1; belief <= means.size(); ++belief)
-      warn_of_euler_equation(i, means[belief - 1], first_order[i - 1], belief, means.size() > 1);
+      if (!warn_of_euler_equation(i, means[belief - 1], first_order[i - 1], belief,
+                                  means.size() > 1))
+        steady_sizes.held = false;
   });
   for (unsigned k = 1; k <= nStateVars; ++k) {
     const Real next = current_value(transex[k]);
     const Real now = get_value(x[k]);
     const Real size = std::abs(now) + size_of_terms(transex[k]) + first_order[nEndogVars + k - 1];
-    if (!is_near_zero(next - now, size))
-      say("Warning: at the expansion point the transition of ", x1[k], " gives ", shown(next),
-          ", but ", x[k], " is ", shown(now), not_steady);
+    if (is_near_zero(next - now, size)) continue;
+    steady_sizes.held = false;
+    say("Warning: at the expansion point the transition of ", x1[k], " gives ", shown(next),
+        ", but ", x[k], " is ", shown(now), not_steady);
   }
 }
 
@@ -176,7 +203,9 @@ void PerModel::warn_unless_steady_without_states() const {
 /// The first derivatives of the equations are printed as a check: at a solution they vanish, to
 /// rounding, when the first order was found at a steady state. If not, says which is farthest from
 /// 0 relative to its size: its terms, and the size of its equation over the scale of its state, so
-/// that a line of one term of rounding has a size too.
+/// that a line of one term of rounding has a size too. Where the steady state holds, they are the
+/// rows of the linearised model under the first-order policy, so one that is not near 0 tells that
+/// the policy does not solve it, as where the roots that it is taken from split a complex pair.
 void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
   say("setup first-order derivatives of Euler equations");
   unsigned nfar = 0;
@@ -203,14 +232,19 @@ void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
   if (nfar != 0)
     say("Warning: ", nfar,
         nfar == 1 ? " line of the first-order check is" : " lines of the first-order check are",
-        " not near 0, the farthest ", worst, not_steady);
+        " not near 0, the farthest ", worst,
+        steady_sizes.held ? ": the first-order policy does not solve the linearised model, and the "
+                            "solution may be wrong."
+                          : not_steady);
   std::cout << '\n';
 }
 
 /// The passes take a function of a shock as that function of its mean, which is exact only where
 /// the perturbation variables that scale the shocks are 0. Names each that is not 0 and scales a
 /// shock that still acts at the point: one whose derivative by some random variable, in some
-/// equation or transition, is not 0 once the perturbation variables take their values.
+/// equation or transition, or in the argument of a function that the passes take at its mean, is
+/// not 0 once the perturbation variables take their values. So `sigma*exp(tau*e)` names tau where
+/// it is not 0, even at sigma = 0; `sigma*tau*e`, which the passes average exactly, does not.
 void PerModel::warn_where_shocks_act() const {
   if (std::ranges::all_of(pert, [](const Expr& p) { return p->value == 0; })) return;
   std::vector<Expr> formulas;
@@ -218,17 +252,28 @@ void PerModel::warn_where_shocks_act() const {
   formulas.insert(formulas.end(), trans.begin(), trans.end());
 
   std::vector<bool> scales_shock(pert.size(), false);
+  const auto blame = [&](const Expr& slope) {
+    const NodeSet read = reachable_nodes(slope);
+    for (std::size_t j = 0; j < pert.size(); ++j)
+      if (pert[j]->value != 0 && read.contains(pert[j].node())) scales_shock[j] = true;
+  };
   for (const Expr& formula : formulas) {
     const Expr free = formula.expand();
+    std::vector<Expr> slopes;  // by a shock, of an argument that the passes take at its mean
+    for (const Expr& argument : averaged_arguments(free)) {
+      const NodeSet read = reachable_nodes(argument);
+      for (const Expr& shock : randvars)
+        if (read.contains(shock.node())) slopes.push_back(argument.derivative(shock));
+    }
     for (const Expr& p : pert) set_definition(p, make_constant(p->value));
     const Expr held = formula.expand();
+    std::vector<bool> acts;
+    for (const Expr& slope : slopes) acts.push_back(!is_zero(slope.expand()));
     for (const Expr& p : pert) set_definition(p, Expr());
-    for (const Expr& shock : randvars) {
-      if (held.derivative(shock) == ex_zero) continue;
-      const NodeSet read = reachable_nodes(free.derivative(shock));
-      for (std::size_t j = 0; j < pert.size(); ++j)
-        if (pert[j]->value != 0 && read.contains(pert[j].node())) scales_shock[j] = true;
-    }
+    for (const Expr& shock : randvars)
+      if (held.derivative(shock) != ex_zero) blame(free.derivative(shock));
+    for (std::size_t i = 0; i < slopes.size(); ++i)
+      if (acts[i]) blame(slopes[i]);
   }
   for (std::size_t j = 0; j < pert.size(); ++j)
     if (scales_shock[j])

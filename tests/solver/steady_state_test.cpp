@@ -362,5 +362,46 @@ TEST_F(SteadyState, ASolveAwayFromWhereTheShocksVanishIsWarned) {
   }
 }
 
+TEST_F(SteadyState, AFirstOrderCheckThatFailsAtASteadyStateBlamesThePolicy) {
+  // The steady state is 0. One root is stable and the next two are a complex pair, which the
+  // policy splits by taking the first two roots: it does not solve the linearised model.
+  const std::string output = run(R"(model name = "cp", order = 1, state = 2, endog = 2;
+    state (x1, x1n) = 0, (x2, x2n) = 0; endog (u1, u1n) = 0, (u2, u2n) = 0;
+    trans x1n = 1.16*x1 + 0.05*u2, x2n = 0.5*x2 + 0.17*u1 - 0.06*x1;
+    euler 2.7*u1 + 0.9*x2 = 0, u2 - 0.9*u2n + 0.66*x2 = 0;
+    solve;)");
+  EXPECT_THAT(steady_warnings(output), IsEmpty());
+  EXPECT_THAT(output, HasSubstr(" of the first-order check are not near 0, the farthest "));
+  EXPECT_THAT(output, HasSubstr(": the first-order policy does not solve the linearised model, and "
+                                "the solution may be wrong.\n"));
+}
+
+TEST_F(SteadyState, APerturbationVariableInAFunctionOfAShockIsWarnedEvenWhereTheShockVanishes) {
+  // At sigma = 0 no shock acts, but the passes take a function of a shock at the shock's mean: by
+  // sigma*exp(tau*e), u's sigma-derivative is E[exp(0.3 e)], exp(0.045) for a normal e, where the
+  // solve gives 1. Sums and products of whole powers of shocks they average exactly, whatever tau.
+  const std::string model = R"(model name = "m", order = 2, endog = 1, pert = 2;
+    var sigma = 0, tau = 0.3, e = [0, 1, 0, 3];
+    policy u = 1.3; pert sigma, tau; random e;
+    euler u = 1 + tau + )";
+  struct Term {
+    std::string formula;
+    bool warned;
+  };
+  const Term terms[] = {
+      {"sigma*exp(tau*e)", true},      {"sigma^2*exp(tau*e)", true},   {"sigma/(1 + tau*e)", true},
+      {"sigma*(1 + tau*e)^0.5", true}, {"sigma*(1 + tau*e)^2", false}, {"sigma*tau*e", false},
+      {"exp(sigma*tau*e) - 1", false}, {"sigma*exp(tau)*e", false},
+  };
+  for (const auto& [formula, warned] : terms) {
+    const std::string output = run(model + formula + "; solve;");
+    const std::vector<std::string> got = shock_warnings(output);
+    ASSERT_EQ(got.size(), warned ? 1U : 0U) << formula << '\n' << output;
+    if (warned) {
+      EXPECT_THAT(got[0], HasSubstr(" tau is 0.3, not 0,")) << formula;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zel
