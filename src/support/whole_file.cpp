@@ -54,9 +54,12 @@ namespace {
 // first pass's file of a whole solve, and the second's.
 std::array<std::atomic<const WholeFile::Pending*>, 4> pending_writes{};
 
-/// The signals whose default ends the run, that a user or a pipe may send. A reader of standard
-/// output that has gone, as `head` does, sends SIGPIPE.
-constexpr std::array ending_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+/// The signals whose default ends the run, that a user, a pipe, a timer or a limit may send. A
+/// reader of standard output that has gone, as `head` does, sends SIGPIPE; a limit on the time of
+/// the processor (`ulimit -t`) sends SIGXCPU; batch systems warn of the end of a job by SIGUSR1 or
+/// SIGUSR2 before they end it.
+constexpr std::array ending_signals{SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+                                    SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 extern "C" void undo_and_end(int signal) {
   // The latest first: a file written twice gets back what it held before the first write.
@@ -66,7 +69,8 @@ extern "C" void undo_and_end(int signal) {
   raise(signal);
 }
 
-/// Handles the ending signals, but for one that the run was started with ignored.
+/// Handles the ending signals, but for one that the run was started with ignored, or that has a
+/// handler already, such as a profiler's.
 void handle_ending_signals() {
   struct sigaction action {};
   action.sa_handler = undo_and_end;
@@ -75,7 +79,8 @@ void handle_ending_signals() {
   for (const int signal : ending_signals) sigaddset(&action.sa_mask, signal);
   for (const int signal : ending_signals) {
     struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+    if (sigaction(signal, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+        old.sa_handler == SIG_DFL)
       sigaction(signal, &action, nullptr);
   }
 }

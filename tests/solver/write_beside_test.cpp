@@ -94,7 +94,7 @@ class WriteBeside : public SolverTest {
     const pid_t child = fork();
     if (child != 0) return child;
     const rlimit limit{runner.file_blocks * 512, runner.file_blocks * 512};
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGXCPU, SIGUSR1, SIGALRM})
       std::signal(signal, SIG_DFL);
     if (chdir((directory / place).c_str()) != 0 || !freopen(in.c_str(), "r", stdin) ||
         !(output >= 0 ? dup2(output, STDOUT_FILENO) >= 0 : !!freopen(out.c_str(), "w", stdout)) ||
@@ -271,7 +271,8 @@ TEST_F(WriteBeside, ASignalLeavesTheEarlierFileAndNoOther) {
   // A whole solve at order 9 takes a while in pass 2, while pass 1's file waits beside.
   const std::string long_solve = replaced(growth, "order = 5", "order = 9");
   for (const bool linked : {false, true}) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A limit on the processor's time sends SIGXCPU, and a batch system SIGUSR1, before the end.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGUSR1, SIGALRM}) {
       SCOPED_TRACE(strsignal(signal));
       remove_file("hard.d");
       write_file("growth.d", earlier);
