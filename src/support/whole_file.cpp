@@ -12,7 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <random>
+#include <span>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -116,11 +119,22 @@ void make_unknown(const WholeFile::Pending* write) {
     if (slot.load() == write) slot.store(nullptr);
 }
 
-/// The mode that a stream gives a file that it creates.
-mode_t mode_of_new_file() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+/// Makes a file of a name that none has, from a template that ends in "XXXXXX", as mkostemp does.
+/// Where no file was there before, it is made with the mode that a stream gives a file that it
+/// creates, so that the umask, or the default ACL of the directory, gives it what any new file
+/// there has; where one was, only its owner may open it until it has been given the old one's.
+int make_temporary(std::string& name, bool new_file) {
+  if (!new_file) return mkostemp(name.data(), O_CLOEXEC);
+  static constexpr std::string_view letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand draw(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (char& c : std::span(name).last(6)) c = letters[letter(draw)];
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  return -1;
 }
 
 /// The name of the file at the end of the links that `name` leads through.
@@ -314,7 +328,7 @@ bool WholeFile::open_beside(const struct stat* old) {
   int descriptor = -1;
   {
     const SignalsHeld held;
-    descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    descriptor = make_temporary(temporary, old == nullptr);
     if (descriptor >= 0) {
       pending_->temporary = temporary;
       make_known(pending_.get());
@@ -326,9 +340,7 @@ bool WholeFile::open_beside(const struct stat* old) {
       open_error_ = error;
     return false;
   }
-  if (old == nullptr ? fchmod(descriptor, mode_of_new_file()) != 0
-                     : !give_what_it_had(descriptor, target_, *old)) {
-    if (old == nullptr) open_error_ = errno;
+  if (old != nullptr && !give_what_it_had(descriptor, target_, *old)) {
     close(descriptor);
     pending_->undo();
     make_unknown(pending_.get());

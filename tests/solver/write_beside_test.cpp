@@ -228,6 +228,24 @@ TEST_F(WriteBeside, ANewFileKeepsWhatTheOldOneHad) {
   }
 }
 
+TEST_F(WriteBeside, ANewFileHasWhatAnyNewFileThereHas) {
+  // A default ACL of the directory gives every new file its entries, masked by the mode of the
+  // creation, where the umask would have taken the group's write.
+  fs::create_directory(directory / "shared");
+  const std::string acl = acl_giving(2001);
+  if (setxattr((directory / "shared").c_str(), "system.posix_acl_default", acl.data(), acl.size(),
+               0) != 0)
+    GTEST_SKIP() << "the file system takes no ACL";
+  const int probe = open((directory / "shared/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  run(declare("growth") + R"(set deriv_data "shared/growth.d"; solve;)");
+  const Seen made = seen(directory / "shared/growth.d"), any = seen(directory / "shared/probe");
+  EXPECT_EQ(made.mode, any.mode);
+  EXPECT_EQ(made.attributes, any.attributes);
+  EXPECT_EQ(files_in("shared"), (std::set<std::string>{"growth.d", "probe"}));
+}
+
 TEST_F(WriteBeside, ALongNameTakesATemporaryNameThatFits) {
   run(growth);
   std::set<std::string> names = {"growth.d"};
