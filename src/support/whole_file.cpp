@@ -1,6 +1,8 @@
 #include "support/whole_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -142,6 +144,18 @@ std::string resolved(const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> path(realpath(name.c_str(), nullptr),
                                                          &std::free);
   return path ? std::string(path.get()) : name;
+}
+
+/// Whether the system lets the file only grow (`chattr +a`), so that it can be neither written
+/// over nor replaced; `errno` then tells so. Where it has no such flags, it has none of them.
+bool only_appended(const std::string& name) {
+  const int descriptor = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  const bool appended = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+  close(descriptor);
+  if (appended) errno = EPERM;
+  return appended;
 }
 
 /// Where a chain of links leads, when it leads to no file: the name that writing through it makes.
@@ -293,7 +307,7 @@ WholeFile::WholeFile(const std::string& name)
       existed_ = true;
       target_ = resolved(name);
       // One that may not be written in place may not be replaced either.
-      if (access(target_.c_str(), W_OK) != 0) {
+      if (access(target_.c_str(), W_OK) != 0 || only_appended(target_)) {
         open_error_ = errno;
         return;
       }

@@ -263,26 +263,31 @@ TEST_F(WriteBeside, ALongNameTakesATemporaryNameThatFits) {
   EXPECT_EQ(files_in("."), names);
 }
 
-/// Sets or clears a file's immutable flag; false where the file system refuses.
-bool make_immutable(const fs::path& path, bool immutable) {
+/// Sets or clears one of a file's flags; false where the file system refuses.
+bool set_flag(const fs::path& path, int flag, bool set) {
   const int file = open(path.c_str(), O_RDONLY);
   int flags = 0;
-  const bool done = file >= 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
-                    (flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
-                     ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
+  const bool done =
+      file >= 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags = set ? flags | flag : flags & ~flag, ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
   if (file >= 0) close(file);
   return done;
 }
 
 TEST_F(WriteBeside, AFileThatCannotBeWrittenSaysWhyAndIsKept) {
-  write_file("growth.d", earlier);
-  if (!make_immutable(directory / "growth.d", true))
-    GTEST_SKIP() << "the file system makes no file immutable here";
-  const std::string output = run(growth + R"(print "next";)");
-  make_immutable(directory / "growth.d", false);
-  EXPECT_THAT(output, HasSubstr("\nCannot open output file growth.d\nOperation not permitted: the "
-                                "earlier growth.d is kept.\nnext\n"));
-  EXPECT_EQ(read_file("growth.d"), earlier);
+  // A file that may only grow can be neither written over nor replaced: pass 1 says so at once.
+  for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    SCOPED_TRACE(flag);
+    write_file("growth.d", earlier);
+    if (!set_flag(directory / "growth.d", flag, true))
+      GTEST_SKIP() << "the file system sets no such flag here";
+    const std::string output = run(growth + R"(print "next";)");
+    set_flag(directory / "growth.d", flag, false);
+    EXPECT_THAT(output, HasSubstr("\nCannot open output file growth.d\nOperation not permitted: "
+                                  "the earlier growth.d is kept.\nnext\n"));
+    EXPECT_THAT(output, Not(HasSubstr("pert. variables")));
+    EXPECT_EQ(read_file("growth.d"), earlier);
+  }
 }
 
 TEST_F(WriteBeside, ASignalLeavesTheEarlierFileAndNoOther) {
