@@ -1,6 +1,8 @@
 #include "support/whole_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,7 +14,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <random>
+#include <span>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,9 +59,12 @@ namespace {
 // first pass's file of a whole solve, and the second's.
 std::array<std::atomic<const WholeFile::Pending*>, 4> pending_writes{};
 
-/// The signals whose default ends the run, that a user or a pipe may send. A reader of standard
-/// output that has gone, as `head` does, sends SIGPIPE.
-constexpr std::array ending_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+/// The signals whose default ends the run, that a user, a pipe, a timer or a limit may send. A
+/// reader of standard output that has gone, as `head` does, sends SIGPIPE; a limit on the time of
+/// the processor (`ulimit -t`) sends SIGXCPU; batch systems warn of the end of a job by SIGUSR1 or
+/// SIGUSR2 before they end it.
+constexpr std::array ending_signals{SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+                                    SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 extern "C" void undo_and_end(int signal) {
   // The latest first: a file written twice gets back what it held before the first write.
@@ -66,7 +74,8 @@ extern "C" void undo_and_end(int signal) {
   raise(signal);
 }
 
-/// Handles the ending signals, but for one that the run was started with ignored.
+/// Handles the ending signals, but for one that the run was started with ignored, or that has a
+/// handler already, such as a profiler's.
 void handle_ending_signals() {
   struct sigaction action {};
   action.sa_handler = undo_and_end;
@@ -75,7 +84,8 @@ void handle_ending_signals() {
   for (const int signal : ending_signals) sigaddset(&action.sa_mask, signal);
   for (const int signal : ending_signals) {
     struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+    if (sigaction(signal, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+        old.sa_handler == SIG_DFL)
       sigaction(signal, &action, nullptr);
   }
 }
@@ -111,11 +121,22 @@ void make_unknown(const WholeFile::Pending* write) {
     if (slot.load() == write) slot.store(nullptr);
 }
 
-/// The mode that a stream gives a file that it creates.
-mode_t mode_of_new_file() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+/// Makes a file of a name that none has, from a template that ends in "XXXXXX", as mkostemp does.
+/// Where no file was there before, it is made with the mode that a stream gives a file that it
+/// creates, so that the umask, or the default ACL of the directory, gives it what any new file
+/// there has; where one was, only its owner may open it until it has been given the old one's.
+int make_temporary(std::string& name, bool new_file) {
+  if (!new_file) return mkostemp(name.data(), O_CLOEXEC);
+  static constexpr std::string_view letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand draw(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (char& c : std::span(name).last(6)) c = letters[letter(draw)];
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  return -1;
 }
 
 /// The name of the file at the end of the links that `name` leads through.
@@ -123,6 +144,18 @@ std::string resolved(const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> path(realpath(name.c_str(), nullptr),
                                                          &std::free);
   return path ? std::string(path.get()) : name;
+}
+
+/// Whether the system lets the file only grow (`chattr +a`), so that it can be neither written
+/// over nor replaced; `errno` then tells so. Where it has no such flags, it has none of them.
+bool only_appended(const std::string& name) {
+  const int descriptor = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  const bool appended = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+  close(descriptor);
+  if (appended) errno = EPERM;
+  return appended;
 }
 
 /// Where a chain of links leads, when it leads to no file: the name that writing through it makes.
@@ -274,7 +307,7 @@ WholeFile::WholeFile(const std::string& name)
       existed_ = true;
       target_ = resolved(name);
       // One that may not be written in place may not be replaced either.
-      if (access(target_.c_str(), W_OK) != 0) {
+      if (access(target_.c_str(), W_OK) != 0 || only_appended(target_)) {
         open_error_ = errno;
         return;
       }
@@ -309,7 +342,7 @@ bool WholeFile::open_beside(const struct stat* old) {
   int descriptor = -1;
   {
     const SignalsHeld held;
-    descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    descriptor = make_temporary(temporary, old == nullptr);
     if (descriptor >= 0) {
       pending_->temporary = temporary;
       make_known(pending_.get());
@@ -321,9 +354,7 @@ bool WholeFile::open_beside(const struct stat* old) {
       open_error_ = error;
     return false;
   }
-  if (old == nullptr ? fchmod(descriptor, mode_of_new_file()) != 0
-                     : !give_what_it_had(descriptor, target_, *old)) {
-    if (old == nullptr) open_error_ = errno;
+  if (old != nullptr && !give_what_it_had(descriptor, target_, *old)) {
     close(descriptor);
     pending_->undo();
     make_unknown(pending_.get());

@@ -19,9 +19,9 @@
 // that a write cut short puts them back. What is not a regular file (a device, a pipe) is written
 // as it is named: it holds nothing to lose, and writing to it is what was asked for.
 //
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE end the program as they would, but only once every
-// file that is being written is as it was before: the new file beside is removed, the old bytes
-// are put back.
+// A signal whose default ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,
+// SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF) ends it as it would, but only once every file that
+// is being written is as it was before: the new file beside is removed, the old bytes are put back.
 
 namespace zel {
 

@@ -94,7 +94,7 @@ class WriteBeside : public SolverTest {
     const pid_t child = fork();
     if (child != 0) return child;
     const rlimit limit{runner.file_blocks * 512, runner.file_blocks * 512};
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGXCPU, SIGUSR1, SIGALRM})
       std::signal(signal, SIG_DFL);
     if (chdir((directory / place).c_str()) != 0 || !freopen(in.c_str(), "r", stdin) ||
         !(output >= 0 ? dup2(output, STDOUT_FILENO) >= 0 : !!freopen(out.c_str(), "w", stdout)) ||
@@ -228,6 +228,24 @@ TEST_F(WriteBeside, ANewFileKeepsWhatTheOldOneHad) {
   }
 }
 
+TEST_F(WriteBeside, ANewFileHasWhatAnyNewFileThereHas) {
+  // A default ACL of the directory gives every new file its entries, masked by the mode of the
+  // creation, where the umask would have taken the group's write.
+  fs::create_directory(directory / "shared");
+  const std::string acl = acl_giving(2001);
+  if (setxattr((directory / "shared").c_str(), "system.posix_acl_default", acl.data(), acl.size(),
+               0) != 0)
+    GTEST_SKIP() << "the file system takes no ACL";
+  const int probe = open((directory / "shared/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  run(declare("growth") + R"(set deriv_data "shared/growth.d"; solve;)");
+  const Seen made = seen(directory / "shared/growth.d"), any = seen(directory / "shared/probe");
+  EXPECT_EQ(made.mode, any.mode);
+  EXPECT_EQ(made.attributes, any.attributes);
+  EXPECT_EQ(files_in("shared"), (std::set<std::string>{"growth.d", "probe"}));
+}
+
 TEST_F(WriteBeside, ALongNameTakesATemporaryNameThatFits) {
   run(growth);
   std::set<std::string> names = {"growth.d"};
@@ -245,33 +263,39 @@ TEST_F(WriteBeside, ALongNameTakesATemporaryNameThatFits) {
   EXPECT_EQ(files_in("."), names);
 }
 
-/// Sets or clears a file's immutable flag; false where the file system refuses.
-bool make_immutable(const fs::path& path, bool immutable) {
+/// Sets or clears one of a file's flags; false where the file system refuses.
+bool set_flag(const fs::path& path, int flag, bool set) {
   const int file = open(path.c_str(), O_RDONLY);
   int flags = 0;
-  const bool done = file >= 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
-                    (flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
-                     ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
+  const bool done =
+      file >= 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags = set ? flags | flag : flags & ~flag, ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
   if (file >= 0) close(file);
   return done;
 }
 
 TEST_F(WriteBeside, AFileThatCannotBeWrittenSaysWhyAndIsKept) {
-  write_file("growth.d", earlier);
-  if (!make_immutable(directory / "growth.d", true))
-    GTEST_SKIP() << "the file system makes no file immutable here";
-  const std::string output = run(growth + R"(print "next";)");
-  make_immutable(directory / "growth.d", false);
-  EXPECT_THAT(output, HasSubstr("\nCannot open output file growth.d\nOperation not permitted: the "
-                                "earlier growth.d is kept.\nnext\n"));
-  EXPECT_EQ(read_file("growth.d"), earlier);
+  // A file that may only grow can be neither written over nor replaced: pass 1 says so at once.
+  for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    SCOPED_TRACE(flag);
+    write_file("growth.d", earlier);
+    if (!set_flag(directory / "growth.d", flag, true))
+      GTEST_SKIP() << "the file system sets no such flag here";
+    const std::string output = run(growth + R"(print "next";)");
+    set_flag(directory / "growth.d", flag, false);
+    EXPECT_THAT(output, HasSubstr("\nCannot open output file growth.d\nOperation not permitted: "
+                                  "the earlier growth.d is kept.\nnext\n"));
+    EXPECT_THAT(output, Not(HasSubstr("pert. variables")));
+    EXPECT_EQ(read_file("growth.d"), earlier);
+  }
 }
 
 TEST_F(WriteBeside, ASignalLeavesTheEarlierFileAndNoOther) {
   // A whole solve at order 9 takes a while in pass 2, while pass 1's file waits beside.
   const std::string long_solve = replaced(growth, "order = 5", "order = 9");
   for (const bool linked : {false, true}) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A limit on the processor's time sends SIGXCPU, and a batch system SIGUSR1, before the end.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGUSR1, SIGALRM}) {
       SCOPED_TRACE(strsignal(signal));
       remove_file("hard.d");
       write_file("growth.d", earlier);
