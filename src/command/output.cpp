@@ -1,9 +1,11 @@
 #include "command/output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -63,8 +65,20 @@ bool open_output_file(const std::string& name, std::ios::openmode mode) {
   output_file_name = name;
   if (!name.empty()) {
     create_if_missing(name);
+    // A pipe that no program reads would keep the open waiting for ever. One that is read is held
+    // open until the stream has it too, so that its reader does not meet its end in between.
+    struct stat info {};
+    int held = -1;
+    if (stat(name.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      held = open_without_waiting(name);
+      if (held < 0) {
+        remember_output_file("");
+        return false;
+      }
+    }
     output_fstream.imbue(std::locale());  // made before main() set the number format
     output_fstream.open(name, mode);
+    if (held >= 0) close(held);
   }
   remember_output_file(output_fstream.is_open() ? name : "");
   return name.empty() || output_fstream.is_open();
@@ -107,7 +121,8 @@ bool set_output_file(const std::string& name) {
   const bool first_use = !is_used(name);
   output_file_names.insert(name);
   if (!open_output_file(name, first_use ? std::ios::trunc : std::ios::app))
-    return refuse("Cannot open file '", name, "'");
+    return errno == ENXIO ? refuse("Cannot open file '", name, "': no program reads from it.")
+                          : refuse("Cannot open file '", name, "'");
   note_output_file(name);
   return true;
 }

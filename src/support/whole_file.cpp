@@ -299,6 +299,12 @@ class WholeFile::Buffer : public std::streambuf {
   int error_ = 0;
 };
 
+int open_without_waiting(const std::string& name, int flags) {
+  const int descriptor = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (descriptor >= 0) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return descriptor;
+}
+
 WholeFile::WholeFile(const std::string& name)
     : target_(name), pending_(std::make_unique<Pending>()), stream_(nullptr) {
   struct stat info {};
@@ -322,8 +328,8 @@ WholeFile::WholeFile(const std::string& name)
     open_beside(nullptr);
     return;
   }
-  // A device or a pipe.
-  pending_->descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A device or a pipe. A pipe that no program reads would keep the open waiting for ever.
+  pending_->descriptor = open_without_waiting(name, O_CREAT | O_TRUNC);
   if (pending_->descriptor < 0) {
     open_error_ = errno;
     return;

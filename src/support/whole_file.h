@@ -25,6 +25,11 @@
 
 namespace zel {
 
+/// Opens the named file for writing, with these flags beside, as open(2) would, but where it is a
+/// pipe that no program reads, fails at once with ENXIO rather than wait for a reader. What is
+/// written to it after waits as it would.
+[[nodiscard]] int open_without_waiting(const std::string& name, int flags = 0);
+
 class WholeFile {
  public:
   /// Opens the new file. Where the name leads through links, the file at the end of them is the one

@@ -940,6 +940,22 @@ TEST_F(Fifo, AWholeSolveNeedsADataFileThatKeepsWhatPassOneWrites) {
   }
 }
 
+TEST_F(Fifo, ThatNobodyReadsIsRefusedWithoutWaiting) {
+  // Nothing reads the FIFO, so an open that waited for a reader would wait for ever.
+  const Case cases[] = {
+      {"set output_file 'ff'; print 1; set output_file;",
+       "Cannot open file 'ff': no program reads from it.\n1\n"},
+      {tiny + "set deriv_data 'ff'; solve pass = 1;",
+       "Cannot open output file ff\nNo program reads from it.\n"},
+  };
+  for (const auto& [statements, refusal] : cases) {
+    SCOPED_TRACE(statements);
+    const Outcome outcome = run_piped("", statements + "print 2;");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.output, EndsWith(refusal + "2\n"));
+  }
+}
+
 TEST_F(Fifo, IsReadWithoutWaitingForAWriter) {
   const std::string pass2 =
       "nPertVars: 1, nStateVars: 1, nTotalVars: 2\n"

@@ -1,6 +1,7 @@
 #include "solver/taylor/derivative_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -27,7 +28,10 @@ int file_precision(const DerivStore& store) {
 /// Says that the file could not be opened, and why.
 bool failed_open(const WholeFile& whole, const std::string& file_name) {
   say("Cannot open output file ", file_name);
-  const std::string reason = whole.open_error() == 0 ? "" : std::strerror(whole.open_error());
+  const int error = whole.open_error();
+  const std::string reason = error == 0       ? ""
+                             : error == ENXIO ? "No program reads from it"
+                                              : std::strerror(error);
   if (whole.replaces())
     return fail(reason.empty() ? "The" : reason + ": the", " earlier ", file_name, " is kept.");
   if (!reason.empty()) say(reason, '.');
