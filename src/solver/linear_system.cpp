@@ -2,7 +2,9 @@
 
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "expression/sum.h"
 #include "solver/block_solve.h"
@@ -80,22 +82,101 @@ bool LinearSystem::check_finite() const {
   return (all_finite(A) && all_finite(B)) || unknowns.give_up(not_finite());
 }
 
-bool LinearSystem::solve_into(DerivStore& store) {
+namespace {
+
+constexpr Real no_unit = -std::numeric_limits<Real>::infinity();
+
+/// log2 |x|, or `no_unit` where x is 0 or not finite.
+Real log_size(Real x) { return x != 0 && std::isfinite(x) ? std::log2(std::abs(x)) : no_unit; }
+
+/// The units of a store's variables and functions, as exponents of 2, against which errors are
+/// measured: the same whatever units the model is written in.
+struct Units {
+  SimpleVector<Real> variables;
+  SimpleVector<Real> functions;
+
+  /// log2 of the factor that takes a derivative by `index` to the units.
+  Real of(const MultiIndex& index) const {
+    Real sum = 0;
+    for (unsigned k = 1; k <= index.order(); ++k) sum += variables[index[k]];
+    return sum;
+  }
+};
+
+/// The units of the states and the functions are those of the first-order pair where they are
+/// given, and otherwise the size of each at the expansion point, or where that is 0 the units it
+/// is written in. A perturbation variable takes the change that moves some function by that
+/// function's unit, in the first order of its pure derivatives that has one.
+Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<const Real> pair) {
+  const unsigned nvars = store.nvars();
+  const unsigned nfuncs = store.nfuncs();
+  const unsigned nstates = unknowns.pass == 1 ? nvars : unknowns.nknown;
+  const unsigned nendog = pair.size() > nstates ? static_cast<unsigned>(pair.size()) - nstates : 0;
+  const bool paired = nendog != 0 && nfuncs % nendog == 0;
+  const auto size_or_written = [](Real value) {
+    const Real size = log_size(value);
+    return size == no_unit ? 0 : size;
+  };
+  Units units{SimpleVector<Real>(nvars), SimpleVector<Real>(nfuncs)};
+  for (unsigned l = 1; l <= nstates; ++l)
+    units.variables[l] = paired ? pair[l - 1] : size_or_written(store.xstar()[l]);
+  for (unsigned i = 1; i <= nfuncs; ++i)  // each belief state has the functions in turn
+    units.functions[i] =
+        paired ? pair[nstates + (i - 1) % nendog] : size_or_written(store.values()[i]);
+
+  for (unsigned l = nstates + 1; l <= nvars; ++l) {
+    Real& unit = units.variables[l] = std::numeric_limits<Real>::infinity();
+    MultiIndex pure;
+    for (unsigned order = 1; order <= unknowns.order && std::isinf(unit); ++order) {
+      pure = pure.extended(l);
+      for (unsigned i = 1; i <= nfuncs; ++i)
+        if (const Real size = log_size(store[pure][i]); size != no_unit)
+          unit = std::min(unit, (units.functions[i] - size) / order);
+    }
+    if (std::isinf(unit)) unit = 0;
+  }
+  return units;
+}
+
+}  // namespace
+
+SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
+                             std::span<const Real> pair) {
+  const Units units = units_of(unknowns, store, pair);
+  const auto natural = [&](const MultiIndex& index, unsigned i) {
+    return std::exp2(units.of(index) - units.functions[i]);
+  };
+  // The order's largest derivative, in those units.
+  Real largest = 0;
+  for (const MultiIndex& index : multi_indices(unknowns.order, store.nvars()))
+    for (unsigned i = 1; i <= store.nfuncs(); ++i)
+      largest = std::max(largest, std::abs(store[index][i]) * natural(index, i));
+  SimpleVector<Real> scales(static_cast<unsigned>(unknowns.count()));
+  unsigned unknown = 0;
+  for (const MultiIndex& index : unknowns.indices())
+    for (unsigned i = 1; i <= store.nfuncs(); ++i) scales[++unknown] = largest / natural(index, i);
+  return scales;
+}
+
+bool LinearSystem::solve_into(DerivStore& store, Real& error, std::span<const Real> pair) {
   if (!check_finite()) return false;
-  const LUSolve solved = solve_by_blocks(A, B);
+  const LUSolve solved = solve_by_blocks(A, B, [&](const Matrix& x) {
+    auto solution = x.begin();
+    for (const MultiIndex& index : unknowns.indices())
+      for (Real& derivative : store[index]) derivative = *solution++;
+    return scales_of(unknowns, store, pair);
+  });
   if (solved.singular()) return unknowns.give_up("the linear system is singular.");
   if (!all_finite(B)) return unknowns.give_up(not_finite());
-  warn_of_lost_digits(solved.error, "the linear system", unknowns.pass, unknowns.order);
+  // An order is found from those below it, and adds its own error to theirs.
+  error += solved.error;
+  warn_of_lost_digits(error, "the linear system", unknowns.pass, unknowns.order);
 
   std::cout << "\n# " << unknowns.order << "-order derivatives, Total = " << B.rows() << '\n'
             << std::setprecision(7);
-  auto solution = B.begin();
   for (const MultiIndex& index : unknowns.indices()) {
     std::cout << index;
-    for (Real& derivative : store[index]) {
-      derivative = *solution++;
-      std::cout << " : " << derivative;
-    }
+    for (const Real derivative : store[index]) std::cout << " : " << derivative;
     std::cout << '\n';
   }
   std::cout << '\n';

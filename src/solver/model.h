@@ -191,6 +191,7 @@ class PerModel {
   void warn_unless_steady(const SimpleVector<Expr>& equations, const Matrix& A,
                           const Matrix& B) const;
   [[nodiscard]] bool compute_first_order();
+  std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B) const;
   void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                              const Arguments& args) const;
   void differentiate_once(SymbolicDerivs& derivs) const;
@@ -277,10 +278,18 @@ class PerModel {
   bool solve_failed = false;
   bool solution_given_up = false;  ///< by the solve under way
 
-  /// The file that pass 1 wrote last, while it has not been written over, and the values at which
-  /// that pass held the perturbation variables. The file itself does not keep them.
+  /// The file that pass 1 wrote last, while it has not been written over, the values at which
+  /// that pass held the perturbation variables, and the largest estimated error of its orders,
+  /// relative to their scales. The file itself does not keep them.
   std::string pass1_file;
   std::vector<Real> pass1_perturbations;
+  Real pass1_error = 0;
+  std::vector<Real> pass1_units;
+
+  /// The largest estimated error of the orders that the pass under way has found or built on, and
+  /// the units in which it measures them, as `scales_of` takes them.
+  Real lower_error = 0;
+  std::vector<Real> pair_units;
 
   /// The belief states, counted from 1. A model without dummy variables has one, with no values.
   SimpleVector<BeliefPattern> beliefs;

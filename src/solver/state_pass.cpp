@@ -80,6 +80,8 @@ bool PerModel::compute_state_derivatives() {
   ready = nPertVars == 0;
   if (!write_derivatives()) return false;
   pass1_file = deriv_file;
+  pass1_error = lower_error;
+  pass1_units = pair_units;
   pass1_perturbations.resize(pert.size());
   std::ranges::transform(pert, pass1_perturbations.begin(), [](const Expr& e) { return e->value; });
   return true;
@@ -169,6 +171,26 @@ void PerModel::warn_unless_steady(const SimpleVector<Expr>& equations, const Mat
   }
 }
 
+/// The units of the states and the endogenous variables, as exponents of 2, in which the entries of
+/// the first-order pair are all of a size, by least squares; those that are not 0 at the
+/// expansion point are held at their size there. Both follow any change of the units in which the
+/// model is written, and so a measure in these units is the same in any.
+std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B) const {
+  const unsigned n = A.cols();
+  UnitFit fit(n, n);
+  for (unsigned col = 1; col <= n; ++col) {
+    const unsigned variable[] = {col};
+    for (unsigned row = 1; row <= n; ++row) {
+      fit.add(row, variable, A(row, col));
+      fit.add(row, variable, B(row, col));
+    }
+    if (const Real value = get_value(first_order_variable(col, false)); value != 0)
+      fit.anchor(col, std::log2(std::abs(value)));
+  }
+  const SimpleVector<Real> units = fit.exponents();
+  return {units.begin(), units.end()};
+}
+
 bool PerModel::compute_first_order() {
   say(" compute 1st-order derivatives...");
   const unsigned nTotal = nStateVars + nEndogVars;
@@ -181,9 +203,11 @@ bool PerModel::compute_first_order() {
   if (!finite) return state_unknowns(0).give_up(not_finite());
   warn_unless_steady(equations, A, B);
 
+  pair_units = units_of_pair(A, B);
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
-  if (const std::string failure = Lapack_schur_solve(A, B, P); !failure.empty())
+  Matrix errors(nEndogVars, nStateVars);
+  if (const std::string failure = Lapack_schur_solve(A, B, P, errors); !failure.empty())
     return state_unknowns(1).give_up(failure);
   if (!all_finite(P)) return state_unknowns(1).give_up(not_finite());
 
@@ -196,6 +220,14 @@ bool PerModel::compute_first_order() {
     std::cout << '\n';
   }
   std::cout << '\n';
+  const SimpleVector<Real> scales = scales_of(state_unknowns(1), dmu, pair_units);
+  lower_error = 0;
+  unsigned unknown = 0;
+  for (unsigned j = 1; j <= nStateVars; ++j)
+    for (unsigned i = 1; i <= nEndogVars; ++i)
+      if (const Real scale = scales[++unknown]; scale > 0)
+        lower_error = std::max(lower_error, errors(i, j) / scale);
+  warn_of_lost_digits(lower_error, "the first-order policy", 1, 1);
   dmu.m_known_orders = 2;
   return true;
 }
@@ -262,7 +294,7 @@ bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
       print_row_progress(index, i, row);
     });
   });
-  return system.solve_into(dmu);
+  return system.solve_into(dmu, lower_error, pair_units);
 }
 
 }  // namespace zel

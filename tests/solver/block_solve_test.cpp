@@ -10,6 +10,13 @@
 namespace zel {
 namespace {
 
+/// Measures no error.
+SimpleVector<Real> no_scales(const Matrix& x) {
+  SimpleVector<Real> scales(x.rows());
+  scales.fill(0);
+  return scales;
+}
+
 /// A sparse block triangular matrix with blocks of this size, its unknowns shuffled.
 Matrix shuffled_blocks(unsigned n, unsigned block_size, std::mt19937& random) {
   std::vector<unsigned> place(n);
@@ -33,7 +40,7 @@ TEST(BlockSolve, FindsTheSolutionWhateverTheBlocks) {
     Matrix b(n, 1);
     for (unsigned i = 1; i <= n; ++i)
       for (unsigned j = 1; j <= n; ++j) b(i, 1) += A(i, j) * j;
-    ASSERT_FALSE(solve_by_blocks(A, b).singular());
+    ASSERT_FALSE(solve_by_blocks(A, b, no_scales).singular());
     for (unsigned j = 1; j <= n; ++j) EXPECT_NEAR(b(j, 1), j, 1e-12) << block_size;
   }
 }
@@ -44,7 +51,7 @@ TEST(BlockSolve, RefusesASingularBlockThatRoundingDisguises) {
   A(1, 1) = A(4, 4) = A(1, 2) = 1;
   A(2, 2) = 0.1, A(2, 3) = 0.7;
   A(3, 2) = 0.1 * 3, A(3, 3) = 2.1;
-  EXPECT_TRUE(solve_by_blocks(A, b).singular());
+  EXPECT_TRUE(solve_by_blocks(A, b, no_scales).singular());
 }
 
 }  // namespace

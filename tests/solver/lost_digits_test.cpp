@@ -56,7 +56,7 @@ TEST_F(LostDigits, AVariableFixedByTwoNearlyEqualEquationsIsWarnedOfWhereItsErro
        F + " + 1e-11*(w - 0.7) = 1.228080",
        {2, 3, 4},
        "\nWarning: the linear system of pass 2 at order 3 may have lost 12 of its 16 digits: its "
-       "estimated error is about 7.6e-05 of its scale.\n"},
+       "estimated error is about 0.00028 of its scale.\n"},
       {"0.7", F + " + 1e-9*(w - 0.7) = 1.228080", {2, 3, 4}},
       {"0.7", F + " + 1e-8*(w - 0.7) = 1.228080", {2, 3, 4}},
       {"0.7", F + " + 1e-6*(w - 0.7) = 1.228080", {}},
