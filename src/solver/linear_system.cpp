@@ -103,26 +103,33 @@ struct Units {
   }
 };
 
-/// The units of the states and the functions are those of the first-order pair where they are
-/// given, and otherwise the size of each at the expansion point, or where that is 0 the units it
-/// is written in. A perturbation variable takes the change that moves some function by that
-/// function's unit, in the first order of its pure derivatives that has one.
+/// A variable or a function that is not 0 at the expansion point has its size there as its unit.
+/// A state that is 0 there has the unit that the first-order pair gives it, where that is known,
+/// or else the one it is written in; a function its largest first derivative by the states, or
+/// failing that its largest derivative of any order. A perturbation variable takes the change that
+/// moves some function by that function's unit, in the first order of its pure derivatives that
+/// has one. Each follows any change of the units in which the model is written.
 Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<const Real> pair) {
   const unsigned nvars = store.nvars();
   const unsigned nfuncs = store.nfuncs();
   const unsigned nstates = unknowns.pass == 1 ? nvars : unknowns.nknown;
-  const unsigned nendog = pair.size() > nstates ? static_cast<unsigned>(pair.size()) - nstates : 0;
-  const bool paired = nendog != 0 && nfuncs % nendog == 0;
-  const auto size_or_written = [](Real value) {
-    const Real size = log_size(value);
-    return size == no_unit ? 0 : size;
-  };
   Units units{SimpleVector<Real>(nvars), SimpleVector<Real>(nfuncs)};
-  for (unsigned l = 1; l <= nstates; ++l)
-    units.variables[l] = paired ? pair[l - 1] : size_or_written(store.xstar()[l]);
-  for (unsigned i = 1; i <= nfuncs; ++i)  // each belief state has the functions in turn
-    units.functions[i] =
-        paired ? pair[nstates + (i - 1) % nendog] : size_or_written(store.values()[i]);
+  for (unsigned l = 1; l <= nstates; ++l) {
+    const Real size = log_size(store.xstar()[l]);
+    units.variables[l] = size != no_unit ? size : pair.size() >= nstates ? pair[l - 1] : 0;
+  }
+  const auto largest_derivative = [&](unsigned i, unsigned order, unsigned below) {
+    Real unit = no_unit;
+    for (const MultiIndex& index : multi_indices(order, below))
+      if (const Real size = log_size(store[index][i]); size != no_unit)
+        unit = std::max(unit, size + units.of(index));
+    return unit;
+  };
+  for (unsigned i = 1; i <= nfuncs; ++i) {
+    units.functions[i] = log_size(store.values()[i]);
+    if (units.functions[i] == no_unit && nstates > 0)
+      units.functions[i] = largest_derivative(i, 1, nstates);
+  }
 
   for (unsigned l = nstates + 1; l <= nvars; ++l) {
     Real& unit = units.variables[l] = std::numeric_limits<Real>::infinity();
@@ -130,11 +137,20 @@ Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<cons
     for (unsigned order = 1; order <= unknowns.order && std::isinf(unit); ++order) {
       pure = pure.extended(l);
       for (unsigned i = 1; i <= nfuncs; ++i)
-        if (const Real size = log_size(store[pure][i]); size != no_unit)
+        if (const Real size = log_size(store[pure][i]);
+            size != no_unit && units.functions[i] != no_unit)
           unit = std::min(unit, (units.functions[i] - size) / order);
     }
-    if (std::isinf(unit)) unit = 0;
+    if (!std::isfinite(unit)) unit = 0;
   }
+  for (unsigned i = 1; i <= nfuncs; ++i)
+    for (unsigned order = 1; order <= store.order() && units.functions[i] == no_unit; ++order)
+      units.functions[i] = largest_derivative(i, order, nvars);
+  // A function that is 0 to every order is measured against the largest of the others.
+  Real largest = no_unit;
+  for (const Real unit : units.functions) largest = std::max(largest, unit);
+  for (Real& unit : units.functions)
+    if (unit == no_unit) unit = largest;
   return units;
 }
 
@@ -144,7 +160,7 @@ SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
                              std::span<const Real> pair) {
   const Units units = units_of(unknowns, store, pair);
   const auto natural = [&](const MultiIndex& index, unsigned i) {
-    return std::exp2(units.of(index) - units.functions[i]);
+    return units.functions[i] == no_unit ? 0 : std::exp2(units.of(index) - units.functions[i]);
   };
   // The order's largest derivative, in those units.
   Real largest = 0;
@@ -154,7 +170,10 @@ SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
   SimpleVector<Real> scales(static_cast<unsigned>(unknowns.count()));
   unsigned unknown = 0;
   for (const MultiIndex& index : unknowns.indices())
-    for (unsigned i = 1; i <= store.nfuncs(); ++i) scales[++unknown] = largest / natural(index, i);
+    for (unsigned i = 1; i <= store.nfuncs(); ++i) {
+      const Real weight = natural(index, i);
+      scales[++unknown] = weight > 0 ? largest / weight : 0;
+    }
   return scales;
 }
 

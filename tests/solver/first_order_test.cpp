@@ -60,11 +60,12 @@ TEST_F(FirstOrder, OfANearlySingularPairIsAsGoodAsThePairAllowsAndWarnedOfWhereI
   const Numbers g_x = closed_form();
   ASSERT_THAT(g_x, Near({1.6809693652280658, 2.8422677069568460}, 1e-15));
   enum Warned { no, yes, either };
+  // The estimate takes the worst rounding of the pair's entries, and so may warn a little early.
   const struct {
     const char* d;
     Warned warned;
-  } cases[] = {{"1e-4", no},  {"1e-6", no},   {"1e-7", no},   {"1e-8", either},
-               {"1e-9", yes}, {"1e-10", yes}, {"1e-11", yes}, {"1e-12", yes}};
+  } cases[] = {{"1e-4", no},  {"1e-6", no},   {"1e-7", either}, {"1e-8", either},
+               {"1e-9", yes}, {"1e-10", yes}, {"1e-11", yes},   {"1e-12", yes}};
   for (const auto& [d, warned] : cases)
     for (const int order : {1, 3}) {
       const std::string model =
@@ -115,7 +116,10 @@ TEST_F(FirstOrder, OfANearlySingularPairInOtherUnitsKeepsItsDigits) {
   // Each as near as the pair in the model's own units allows, 10 eps / d.
   EXPECT_NEAR(file[6] / g_x[0], 1, 2.2e-8) << model;
   EXPECT_NEAR(file[7] / (1e9 * g_x[1]), 1, 2.2e-8) << model;
-  EXPECT_EQ(warned_error(output), 0) << output;
+  // And warned of as in those units, within a digit.
+  const double in_own_units = warned_error(run(nearly_repeated("1e-7", 1, "solve pass = 1;")));
+  EXPECT_GT(in_own_units, 0);
+  EXPECT_NEAR(std::log10(warned_error(output)), std::log10(in_own_units), 1) << output;
 }
 
 }  // namespace
