@@ -70,7 +70,9 @@ std::vector<Group> groups_in_order(const Matrix& A) {
 class BlockFactors {
  public:
   /// Takes A over, where the groups are the whole of it.
-  BlockFactors(Matrix& A, std::vector<Group> groups) : m_A(A), m_groups(std::move(groups)) {}
+  BlockFactors(Matrix& A, std::vector<Group> groups) : m_A(A), m_groups(std::move(groups)) {
+    if (m_groups.size() > 1) list_entries_beside_blocks();
+  }
 
   /// Factorises the next group's diagonal block. Returns its factors, or nothing where singular.
   const EquilibratedLU* factorise_next(int& info) {
@@ -117,20 +119,57 @@ class BlockFactors {
     // other way round: each group takes out what those after it give.
     std::vector<Real> solved(x.size());
     for (std::size_t g = m_groups.size(); g-- > 0;) {
-      for (const unsigned j : m_groups[g]) {
-        Real sum = 0;
-        for (unsigned i = 1; i <= m_A.rows(); ++i) sum += m_A(i, j) * solved[i - 1];
-        x[j - 1] -= sum;
-      }
+      for (const unsigned j : m_groups[g]) x[j - 1] -= column_times(j, solved);
       solve_group(g);
       for (const unsigned j : m_groups[g]) solved[j - 1] = x[j - 1];
     }
   }
 
-  /// y becomes y - x_j times column j.
+  /// y becomes y - x_j times column j, outside the group of j at least.
   void subtract_column(unsigned j, Real x_j, std::span<Real> y) const {
     if (x_j == 0) return;
-    for (unsigned i = 1; i <= m_A.rows(); ++i) y[i - 1] -= m_A(i, j) * x_j;
+    for_each_beside_block(j, [&](unsigned i) { y[i - 1] -= m_A(i, j) * x_j; });
+  }
+
+  /// Column j times y, outside the group of j at least.
+  Real column_times(unsigned j, std::span<const Real> y) const {
+    Real sum = 0;
+    for_each_beside_block(j, [&](unsigned i) { sum += m_A(i, j) * y[i - 1]; });
+    return sum;
+  }
+
+  /// Calls `visit(i)` for each row i outside the group of j where column j is not 0, or where
+  /// those are not listed, for every row: the rows of the group are then the caller's to mind.
+  template <class Visit>
+  void for_each_beside_block(unsigned j, Visit visit) const {
+    if (m_offsets.empty()) {
+      for (unsigned i = 1; i <= m_A.rows(); ++i) visit(i);
+      return;
+    }
+    for (std::size_t at = m_offsets[j - 1]; at < m_offsets[j]; ++at) visit(m_rows[at]);
+  }
+
+  /// Lists the rows of each column that are not 0 outside its group, where they are few enough
+  /// to save most of the work of the solves that estimate the error: an eighth of A at most, which
+  /// takes a sixteenth of its memory.
+  void list_entries_beside_blocks() {
+    const unsigned n = m_A.cols();
+    std::vector<std::size_t> group_of(n + 1);
+    for (std::size_t g = 0; g < m_groups.size(); ++g)
+      for (const unsigned j : m_groups[g]) group_of[j] = g;
+    std::vector<std::size_t> offsets(n + 1);
+    std::vector<unsigned> rows;
+    const std::size_t most = static_cast<std::size_t>(n) * n / 8;
+    for (unsigned j = 1; j <= n; ++j) {
+      for (unsigned i = 1; i <= n; ++i)
+        if (m_A(i, j) != 0 && group_of[i] != group_of[j]) {
+          if (rows.size() == most) return;
+          rows.push_back(i);
+        }
+      offsets[j] = rows.size();
+    }
+    m_offsets = std::move(offsets);
+    m_rows = std::move(rows);
   }
 
   const Matrix& matrix() const { return m_A; }
@@ -140,6 +179,10 @@ class BlockFactors {
   Matrix& m_A;
   std::vector<Group> m_groups;
   std::vector<EquilibratedLU> m_factors;
+  /// The rows of column j beside its block are m_rows[m_offsets[j - 1]], ..., before
+  /// m_offsets[j], where they are listed; otherwise both are empty.
+  std::vector<std::size_t> m_offsets;
+  std::vector<unsigned> m_rows;
 };
 
 }  // namespace
