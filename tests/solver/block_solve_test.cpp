@@ -54,5 +54,36 @@ TEST(BlockSolve, RefusesASingularBlockThatRoundingDisguises) {
   EXPECT_TRUE(solve_by_blocks(A, b, no_scales).singular());
 }
 
+TEST(BlockSolve, EstimatesAnErrorThatGrowsWithNoGroupAfterTheFirst) {
+  // Three groups, each [1 1; 1 1 + d], and below each the same block, so that the error of one
+  // group is one that the rows of the next nearly cancel: the relative error grows as 1/d, and a
+  // bound that takes each group in turn would grow as 1/d^3.
+  const auto estimate = [](Real d) {
+    Matrix A(6, 6);
+    Matrix b(6, 1);
+    for (unsigned g = 0; g < 3; ++g)
+      for (unsigned below = 0; below <= (g == 0 ? 0U : 1U); ++below) {
+        const unsigned row = 2 * g;
+        const unsigned col = 2 * (g - below);
+        A(row + 1, col + 1) = A(row + 1, col + 2) = A(row + 2, col + 1) = 1;
+        A(row + 2, col + 2) = 1 + d;
+      }
+    for (unsigned i = 1; i <= 6; ++i) b(i, 1) = 1 + 0.1 * i;
+    // Each error is measured against the largest entry of the solution, about 0.1 / d.
+    const LUSolve solved = solve_by_blocks(A, b, [](const Matrix& x) {
+      SimpleVector<Real> scales(x.rows());
+      scales.fill(std::abs(*std::ranges::max_element(x, {}, [](Real v) { return std::abs(v); })));
+      return scales;
+    });
+    EXPECT_FALSE(solved.singular());
+    return solved.error;
+  };
+  const Real wide = estimate(1e-4);
+  const Real narrow = estimate(1e-8);
+  EXPECT_GT(wide, 1e-16 / 1e-4);
+  EXPECT_LT(wide, 1e-13 / 1e-4);
+  EXPECT_LT(narrow, 1e5 * wide);
+}
+
 }  // namespace
 }  // namespace zel
