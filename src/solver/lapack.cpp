@@ -209,58 +209,36 @@ Real estimate_one_norm(unsigned n, const std::function<void(std::span<Real>, boo
   }
 }
 
-UnitFit::UnitFit(unsigned nfuncs, unsigned nvars)
-    : m_nfuncs(nfuncs),
-      m_nvars(nvars),
-      m_normal(nfuncs + nvars, nfuncs + nvars),
-      m_right(nfuncs + nvars) {
-  m_right.fill(0);
-}
-
-void UnitFit::add(unsigned function, std::span<const unsigned> variables, Real derivative) {
-  if (derivative == 0 || !std::isfinite(derivative)) return;
-  // The residual is log2 |D f_i| - a_i + sum of b_l, linear in the unknowns with these weights.
-  std::vector<std::pair<unsigned, Real>> row{{function, -1}};
-  for (const unsigned variable : variables) {
-    const unsigned at = m_nfuncs + variable;
-    const auto same = std::ranges::find(row, at, &std::pair<unsigned, Real>::first);
-    if (same == row.end())
-      row.emplace_back(at, 1);
-    else
-      same->second += 1;
-  }
-  const Real target = -std::log2(std::abs(derivative));
-  for (const auto& [i, weight_i] : row) {
-    m_right[i] += weight_i * target;
-    for (const auto& [j, weight_j] : row) m_normal(i, j) += weight_i * weight_j;
-  }
-}
-
-void UnitFit::anchor(unsigned variable, Real exponent) {
-  constexpr Real firmly = 1e6;  // beside the weight 1 of each derivative
-  const unsigned at = m_nfuncs + variable;
-  m_normal(at, at) += firmly;
-  m_right[at] += firmly * exponent;
-}
-
-SimpleVector<Real> UnitFit::exponents() const {
-  const unsigned size = m_nfuncs + m_nvars;
-  // A small ridge picks, among exponents that fit alike, the ones nearest to 0.
+SimpleVector<Real> column_units(const Matrix& A, const Matrix& B, const SimpleVector<Real>& held) {
+  const unsigned n = A.cols();
+  KESTRUM_ASSERT(A.rows() == n && B.rows() == n && B.cols() == n && held.size() == n);
+  // The unknowns are r_1, ..., r_n and then c_1, ..., c_n; each entry adds its residual
+  // c_j + log2 |a_ij| - r_i, squared, and each held unit (c_j - held_j)^2 with a large weight.
+  constexpr Real firmly = 1e6;
+  Matrix normal(2 * n, 2 * n);
+  Matrix right(2 * n, 1);
+  for (const Matrix* M : {&A, &B})
+    for (unsigned j = 1; j <= n; ++j)
+      for (unsigned i = 1; i <= n; ++i)
+        if (const Real entry = (*M)(i, j); entry != 0 && std::isfinite(entry)) {
+          const Real size = std::log2(std::abs(entry));
+          normal(i, i) += 1, normal(n + j, n + j) += 1;
+          normal(i, n + j) -= 1, normal(n + j, i) -= 1;
+          right(i, 1) += size, right(n + j, 1) -= size;
+        }
+  for (unsigned j = 1; j <= n; ++j)
+    if (std::isfinite(held[j])) normal(n + j, n + j) += firmly, right(n + j, 1) += firmly * held[j];
+  // A small ridge picks, among units that fit alike, the ones nearest to 1.
   Real largest = 1;
-  for (unsigned i = 1; i <= size; ++i) largest = std::max(largest, m_normal(i, i));
-  Matrix normal = m_normal;
-  Matrix right(size, 1);
-  for (unsigned i = 1; i <= size; ++i) {
-    normal(i, i) += 1e-9 * largest;
-    right(i, 1) = m_right[i];
-  }
-  const auto n = static_cast<lapack_int>(size);
+  for (unsigned i = 1; i <= 2 * n; ++i) largest = std::max(largest, normal(i, i));
+  for (unsigned i = 1; i <= 2 * n; ++i) normal(i, i) += 1e-9 * largest;
+  const auto size = static_cast<lapack_int>(2 * n);
   const lapack_int one = 1;
   lapack_int info = 0;
-  LAPACK_dposv("U", &n, &one, normal.data(), &n, right.data(), &n, &info);
-  SimpleVector<Real> units(m_nvars);
-  for (unsigned l = 1; l <= m_nvars; ++l)
-    units[l] = info == 0 && std::isfinite(right(m_nfuncs + l, 1)) ? right(m_nfuncs + l, 1) : 0;
+  LAPACK_dposv("U", &size, &one, normal.data(), &size, right.data(), &size, &info);
+  SimpleVector<Real> units(n);
+  for (unsigned j = 1; j <= n; ++j)
+    units[j] = info == 0 && std::isfinite(right(n + j, 1)) ? right(n + j, 1) : 0;
   return units;
 }
 

@@ -81,32 +81,13 @@ constexpr Real lost_digits_above = 1e-8;
 /// `lost_digits_above`, and says how many of the 16 digits of a double that error may take.
 void warn_of_lost_digits(Real error, const char* what, int pass, unsigned order);
 
-/// Units for the variables of a set of derivatives, in which every function's derivatives of every
-/// order are of a size: 2^b_l for variable l, such that |D_alpha f_i| times 2^b_l for each l in
-/// alpha is about the same for all alpha, by least squares over the logarithms of the derivatives
-/// that are not 0. A change of units of the variables or the functions moves the fit with it, so a
-/// measure in these units is the same whatever units the model is written in. A unit that the
-/// derivatives leave open, such as a common factor where they are all of one order, is 1.
-class UnitFit {
- public:
-  UnitFit(unsigned nfuncs, unsigned nvars);
-
-  /// Takes in the derivative of function `function` by `variables` (from 1, repeated as often as
-  /// the derivative takes it).
-  void add(unsigned function, std::span<const unsigned> variables, Real derivative);
-
-  /// Holds b_l at `exponent`, where the unit of variable l is known.
-  void anchor(unsigned variable, Real exponent);
-
-  /// b_l for each variable.
-  [[nodiscard]] SimpleVector<Real> exponents() const;
-
- private:
-  unsigned m_nfuncs;
-  unsigned m_nvars;
-  Matrix m_normal;  ///< of the least squares problem, in the exponents a_i of the functions and b_l
-  SimpleVector<Real> m_right;
-};
+/// Units of the columns of the pair (A, B), as exponents c_j of 2, with units r_i of its rows, in
+/// which its entries are all of a size: c_j + log2 |a_ij| - r_i nearest to 0 for every entry that
+/// is not 0, by least squares. Where `held[j]` is finite, c_j is held there. The fit moves with any
+/// change of the units of the rows and the columns, and a unit that the entries leave open, such as
+/// a factor common to all, is 1.
+[[nodiscard]] SimpleVector<Real> column_units(const Matrix& A, const Matrix& B,
+                                              const SimpleVector<Real>& held);
 
 /// The exponent e of x = f 2^e with 0.5 <= |f| < 1.
 int binary_exponent(Real x);

@@ -23,7 +23,9 @@ bool Unknowns::check_size() const {
                       2 * sizeof(Real) + block_overhead / nfuncs))
     return false;
 
-  constexpr Real copies = 1.25;  // the matrix, and the block of it that is being solved
+  // The matrix, the factors of its blocks where it has more than one, which are no more than half
+  // of it, and the list of the entries beside them, at most an eighth of it in 4-byte indices.
+  constexpr Real copies = 1 + 0.5 + 0.125 / 2;
   const bool by_schur = pass == 1 && order == 1;
   const Real nrows = by_schur ? nvars + nfuncs : count();
   return check_capacity("The linear system" + of_pass + " at order " + std::to_string(order), nrows,

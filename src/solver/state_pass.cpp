@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -172,22 +173,15 @@ void PerModel::warn_unless_steady(const SimpleVector<Expr>& equations, const Mat
 }
 
 /// The units of the states and the endogenous variables, as exponents of 2, in which the entries of
-/// the first-order pair are all of a size, by least squares; those that are not 0 at the
-/// expansion point are held at their size there. Both follow any change of the units in which the
-/// model is written, and so a measure in these units is the same in any.
+/// the first-order pair are all of a size; those that are not 0 at the expansion point are held at
+/// their size there. Both follow any change of the units in which the model is written.
 std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B) const {
-  const unsigned n = A.cols();
-  UnitFit fit(n, n);
-  for (unsigned col = 1; col <= n; ++col) {
-    const unsigned variable[] = {col};
-    for (unsigned row = 1; row <= n; ++row) {
-      fit.add(row, variable, A(row, col));
-      fit.add(row, variable, B(row, col));
-    }
-    if (const Real value = get_value(first_order_variable(col, false)); value != 0)
-      fit.anchor(col, std::log2(std::abs(value)));
+  SimpleVector<Real> held(A.cols());
+  for (unsigned col = 1; col <= A.cols(); ++col) {
+    const Real value = get_value(first_order_variable(col, false));
+    held[col] = value != 0 ? std::log2(std::abs(value)) : std::numeric_limits<Real>::infinity();
   }
-  const SimpleVector<Real> units = fit.exponents();
+  const SimpleVector<Real> units = column_units(A, B, held);
   return {units.begin(), units.end()};
 }
 
