@@ -69,7 +69,8 @@ std::vector<Group> groups_in_order(const Matrix& A) {
 /// A block triangular matrix by the LU factors of its diagonal blocks and the entries beside them.
 class BlockFactors {
  public:
-  /// Takes A over, where the groups are the whole of it.
+  /// Works on A, whose unknowns the groups cover. Where there is one group, its factors take the
+  /// place of A until `release`.
   BlockFactors(Matrix& A, std::vector<Group> groups) : m_A(A), m_groups(std::move(groups)) {
     if (m_groups.size() > 1) list_entries_beside_blocks();
   }
@@ -125,6 +126,9 @@ class BlockFactors {
     }
   }
 
+  const std::vector<Group>& groups() const { return m_groups; }
+
+ private:
   /// y becomes y - x_j times column j, outside the group of j at least.
   void subtract_column(unsigned j, Real x_j, std::span<Real> y) const {
     if (x_j == 0) return;
@@ -172,10 +176,6 @@ class BlockFactors {
     m_rows = std::move(rows);
   }
 
-  const Matrix& matrix() const { return m_A; }
-  const std::vector<Group>& groups() const { return m_groups; }
-
- private:
   Matrix& m_A;
   std::vector<Group> m_groups;
   std::vector<EquilibratedLU> m_factors;
