@@ -192,6 +192,7 @@ class PerModel {
                           const Matrix& B) const;
   [[nodiscard]] bool compute_first_order();
   std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B) const;
+  std::function<Real(const Matrix&, const Matrix&)> measure_first_order();
   void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                              const Arguments& args) const;
   void differentiate_once(SymbolicDerivs& derivs) const;

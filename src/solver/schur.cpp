@@ -306,7 +306,7 @@ struct FirstOrder {
   Matrix P;
   /// The estimated error of each entry of P, in the model's units.
   Matrix errors;
-  /// The largest of those relative to the largest entry of P, which chooses between solutions.
+  /// Those relative to the scale of P.
   Real error = std::numeric_limits<Real>::infinity();
 
   /// Whether DGGES failed, other than by finding the count of stable eigenvalues changed when it
@@ -325,6 +325,7 @@ struct FirstOrder {
 /// are theirs times orthonormal ones. Entry (i, j) of the policy in the model's units is
 /// 2^(e_i - e_j) times that in these, and so is its error.
 void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
+               const std::function<Real(const Matrix&, const Matrix&)>& measure,
                FirstOrder& result) {
   const unsigned n = result.P.cols();
   const unsigned m = result.P.rows();
@@ -349,32 +350,19 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
       row_norms[i] += result.P(i, j) * result.P(i, j);
       column_norms[j] += result.P(i, j) * result.P(i, j);
     }
-  Real scale = 0;
-  Real worst = 0;
   for (unsigned j = 1; j <= n; ++j)
     for (unsigned i = 1; i <= m; ++i) {
       const int exponent = units[n + i] - units[j];
       const Real rounding = eps * std::sqrt((1 + row_norms[i]) * (1 + column_norms[j]));
       const Real sensitivity = estimated ? motion.worst_motion(A, B, i, j) : -1;
       estimated = estimated && sensitivity >= 0;
-      if (estimated) {
+      if (estimated)
         result.errors(i, j) =
             std::ldexp(std::abs(correction(i, j)) + sensitivity + rounding, exponent);
-        worst = std::max(worst, result.errors(i, j));
-      }
       result.P(i, j) = std::ldexp(result.P(i, j), exponent);
-      scale = std::max(scale, std::abs(result.P(i, j)));
     }
-  // A policy that is 0 throughout has no scale of its own: its error is measured against the units
-  // in which the decomposition is exact.
-  if (scale == 0)
-    for (unsigned j = 1; j <= n; ++j)
-      for (unsigned i = 1; i <= m; ++i)
-        scale = std::max(scale, std::ldexp(1.0, units[n + i] - units[j]));
-  if (estimated)
-    result.error = worst / scale;
-  else
-    std::ranges::fill(result.errors, std::numeric_limits<Real>::infinity());
+  if (!estimated) std::ranges::fill(result.errors, std::numeric_limits<Real>::infinity());
+  result.error = measure(result.P, result.errors);
 }
 
 /// The estimated error of a balanced first order above which the pair is also decomposed scaled
@@ -386,7 +374,9 @@ std::string counted(unsigned count, const char* noun) {
 }
 
 }  // namespace
-std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P, Matrix& errors) {
+std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P,
+                               const std::function<Real(const Matrix&, const Matrix&)>& measure,
+                               Real& error) {
   const unsigned nTotal = P.rows() + P.cols();
   KESTRUM_ASSERT(A.rows() == nTotal && A.cols() == nTotal);
   KESTRUM_ASSERT(B.rows() == nTotal && B.cols() == nTotal);
@@ -397,14 +387,14 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P, Matrix& errors) 
   {
     Matrix balanced_A = A;
     Matrix balanced_B = B;
-    decompose(balanced_A, balanced_B, balance(balanced_A, balanced_B), first);
+    decompose(balanced_A, balanced_B, balance(balanced_A, balanced_B), measure, first);
   }
   if (first.broke_down())
     return "the Schur decomposition broke down. DGGES info = " + std::to_string(first.info);
   if (!first.policy.singular() && first.error > try_unbalanced_above) {
     FirstOrder scaled(nTotal, P);
     const SimpleVector<int> units = scale_to_largest(A, B);
-    decompose(A, B, units, scaled);
+    decompose(A, B, units, measure, scaled);
     if (!scaled.broke_down() && scaled.error < first.error) first = std::move(scaled);
   }
 
@@ -430,7 +420,7 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P, Matrix& errors) 
     return "the system for the policy is singular. Lapack_LU_solve failed.  errno = " +
            std::to_string(first.policy.info);
   P = std::move(first.P);
-  errors = std::move(first.errors);
+  error = first.error;
   return "";
 }
 

@@ -2,6 +2,7 @@
 // variables held at their current values.
 
 #include <cmath>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -185,6 +186,26 @@ std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B) cons
   return {units.begin(), units.end()};
 }
 
+/// The error of a first-order policy relative to its scale, as `scales_of` measures it: the largest
+/// of the errors of its entries over their scales, or where none has a scale, the largest error.
+std::function<Real(const Matrix&, const Matrix&)> PerModel::measure_first_order() {
+  return [this](const Matrix& P, const Matrix& errors) {
+    for (const MultiIndex& index : multi_indices(1, nStateVars))
+      for (unsigned i = 1; i <= nEndogVars; ++i) dmu[index][i] = P(i, index.last());
+    const SimpleVector<Real> scales = scales_of(state_unknowns(1), dmu, pair_units);
+    Real relative = 0;
+    Real largest = 0;
+    unsigned unknown = 0;
+    for (unsigned j = 1; j <= nStateVars; ++j)
+      for (unsigned i = 1; i <= nEndogVars; ++i) {
+        largest = std::max(largest, errors(i, j));
+        if (const Real scale = scales[++unknown]; scale > 0)
+          relative = std::max(relative, errors(i, j) / scale);
+      }
+    return relative > 0 || largest == 0 ? relative : largest;
+  };
+}
+
 bool PerModel::compute_first_order() {
   say(" compute 1st-order derivatives...");
   const unsigned nTotal = nStateVars + nEndogVars;
@@ -200,8 +221,8 @@ bool PerModel::compute_first_order() {
   pair_units = units_of_pair(A, B);
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
-  Matrix errors(nEndogVars, nStateVars);
-  if (const std::string failure = Lapack_schur_solve(A, B, P, errors); !failure.empty())
+  if (const std::string failure = Lapack_schur_solve(A, B, P, measure_first_order(), lower_error);
+      !failure.empty())
     return state_unknowns(1).give_up(failure);
   if (!all_finite(P)) return state_unknowns(1).give_up(not_finite());
 
@@ -214,13 +235,6 @@ bool PerModel::compute_first_order() {
     std::cout << '\n';
   }
   std::cout << '\n';
-  const SimpleVector<Real> scales = scales_of(state_unknowns(1), dmu, pair_units);
-  lower_error = 0;
-  unsigned unknown = 0;
-  for (unsigned j = 1; j <= nStateVars; ++j)
-    for (unsigned i = 1; i <= nEndogVars; ++i)
-      if (const Real scale = scales[++unknown]; scale > 0)
-        lower_error = std::max(lower_error, errors(i, j) / scale);
   warn_of_lost_digits(lower_error, "the first-order policy", 1, 1);
   dmu.m_known_orders = 2;
   return true;
