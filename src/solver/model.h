@@ -280,14 +280,14 @@ class PerModel {
   bool solution_given_up = false;  ///< by the solve under way
 
   /// The file that pass 1 wrote last, while it has not been written over, the values at which
-  /// that pass held the perturbation variables, and the largest estimated error of its orders,
-  /// relative to their scales. The file itself does not keep them.
+  /// that pass held the perturbation variables, the estimated error of its orders, relative to
+  /// their scales and summed, and the units of that measure. The file itself does not keep them.
   std::string pass1_file;
   std::vector<Real> pass1_perturbations;
   Real pass1_error = 0;
   std::vector<Real> pass1_units;
 
-  /// The largest estimated error of the orders that the pass under way has found or built on, and
+  /// The estimated error of the orders that the pass under way has found or built on, summed, and
   /// the units in which it measures them, as `scales_of` takes them.
   Real lower_error = 0;
   std::vector<Real> pair_units;
