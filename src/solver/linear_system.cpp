@@ -109,8 +109,10 @@ struct Units {
 /// A state that is 0 there has the unit that the first-order pair gives it, where that is known,
 /// or else the one it is written in; a function its largest first derivative by the states, or
 /// failing that its largest derivative of any order. A perturbation variable takes the change that
-/// moves some function by that function's unit, in the first order of its pure derivatives that
-/// has one. Each follows any change of the units in which the model is written.
+/// moves some function by that function's unit, in the first order below this one of its pure
+/// derivatives that has one, or else the unit it is written in: taken from the derivatives that
+/// are being solved for, it would weigh up their rounding where they are 0 in truth. Each but the
+/// last follows any change of the units in which the model is written.
 Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<const Real> pair) {
   const unsigned nvars = store.nvars();
   const unsigned nfuncs = store.nfuncs();
@@ -136,7 +138,7 @@ Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<cons
   for (unsigned l = nstates + 1; l <= nvars; ++l) {
     Real& unit = units.variables[l] = std::numeric_limits<Real>::infinity();
     MultiIndex pure;
-    for (unsigned order = 1; order <= unknowns.order && std::isinf(unit); ++order) {
+    for (unsigned order = 1; order < unknowns.order && std::isinf(unit); ++order) {
       pure = pure.extended(l);
       for (unsigned i = 1; i <= nfuncs; ++i)
         if (const Real size = log_size(store[pure][i]);
