@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
+
+#include "support/assertion.h"
 
 namespace zel {
 namespace {
@@ -19,7 +23,7 @@ class Components {
       if (m_rank[j] == unseen) visit(j);
   }
 
-  const std::vector<Group>& groups() const { return m_groups; }
+  std::vector<Group>& groups() { return m_groups; }
 
  private:
   static constexpr unsigned unseen = 0;
@@ -47,77 +51,202 @@ class Components {
   std::vector<Group> m_groups;
 };
 
-/// The largest of the errors over the largest entry of x, or 0 where no error is estimated.
-Real relative_error(const SimpleVector<Real>& errors, const Matrix& x) {
-  Real largest_error = 0;
-  for (const Real error : errors) largest_error = std::max(largest_error, error);
-  if (largest_error == 0) return 0;  // x is 0 where it has no error at all
-  Real scale = 0;
-  for (const Real entry : x) scale = std::max(scale, std::abs(entry));
-  return largest_error / scale;
+/// The groups in the order in which they can be solved. A group is solved in a copy, which must
+/// stay small beside the system; where one would not, the whole system is one group.
+std::vector<Group> groups_in_order(const Matrix& A) {
+  Components components(A);
+  std::vector<Group>& groups = components.groups();
+  const auto large = [&](const Group& group) { return 2 * group.size() > A.cols(); };
+  if (groups.size() > 1 && !std::ranges::any_of(groups, large)) {
+    std::ranges::reverse(groups);
+    return std::move(groups);
+  }
+  Group all(A.cols());
+  for (unsigned j = 1; j <= A.cols(); ++j) all[j - 1] = j;
+  return {all};
 }
 
-/// The solution of the groups solved so far, with the estimated error of each of its entries.
-struct Solution {
-  explicit Solution(unsigned n) : x(n, 1), errors(n) { errors.fill(0); }
-
-  Matrix x;
-  SimpleVector<Real> errors;
-};
-
-/// Solves a group's rows for its unknowns and puts them into the solution. Then it takes them out
-/// of all rows, whose `uncertain` bounds on the error of b take in the errors of the unknowns and
-/// the rounding of the products.
-LUSolve solve_group(const Matrix& A, Matrix& b, SimpleVector<Real>& uncertain, const Group& group,
-                    Solution& solution) {
-  const auto size = static_cast<unsigned>(group.size());
-  Matrix block(size, size);
-  Matrix part(size, 1);
-  SimpleVector<Real> errors(size);
-  for (unsigned j = 1; j <= size; ++j) {
-    part(j, 1) = b(group[j - 1], 1);
-    errors[j] = uncertain[group[j - 1]];
-    for (unsigned i = 1; i <= size; ++i) block(i, j) = A(group[i - 1], group[j - 1]);
+/// A block triangular matrix by the LU factors of its diagonal blocks and the entries beside them.
+class BlockFactors {
+ public:
+  /// Works on A, whose unknowns the groups cover. Where there is one group, its factors take the
+  /// place of A until `release`.
+  BlockFactors(Matrix& A, std::vector<Group> groups) : m_A(A), m_groups(std::move(groups)) {
+    if (m_groups.size() > 1) list_entries_beside_blocks();
   }
-  const LUSolve solved = Lapack_LU_solve(block, part, errors);
-  if (solved.singular()) return solved;
-  for (unsigned j = 1; j <= size; ++j) {
-    const unsigned unknown = group[j - 1];
-    solution.x(unknown, 1) = part(j, 1);
-    solution.errors[unknown] = errors[j];
-    const Real error = errors[j] + unit_roundoff * std::abs(part(j, 1));
-    for (unsigned i = 1; i <= A.rows(); ++i) {
-      b(i, 1) -= A(i, unknown) * part(j, 1);
-      uncertain[i] += std::abs(A(i, unknown)) * error;
+
+  /// Factorises the next group's diagonal block. Returns its factors, or nothing where singular.
+  const EquilibratedLU* factorise_next(int& info) {
+    const Group& group = m_groups[m_factors.size()];
+    const auto size = static_cast<unsigned>(group.size());
+    Matrix block;
+    if (m_groups.size() == 1) {
+      block = std::move(m_A);
+    } else {
+      block = Matrix(size, size);
+      for (unsigned j = 1; j <= size; ++j)
+        for (unsigned i = 1; i <= size; ++i) block(i, j) = m_A(group[i - 1], group[j - 1]);
+    }
+    const EquilibratedLU& factors = m_factors.emplace_back(std::move(block));
+    info = factors.info();
+    return info == 0 ? &factors : nullptr;
+  }
+
+  /// Gives back the factors of a matrix that was one group.
+  void release() {
+    if (m_groups.size() == 1 && !m_factors.empty()) m_A = std::move(m_factors.back()).release();
+  }
+
+  /// x becomes A^-1 x, or A^-T x where `transposed`.
+  void solve(std::span<Real> x, bool transposed) const {
+    std::vector<Real> part;
+    const auto solve_group = [&](std::size_t g) {
+      const Group& group = m_groups[g];
+      part.resize(group.size());
+      for (std::size_t k = 0; k < group.size(); ++k) part[k] = x[group[k] - 1];
+      m_factors[g].solve(part, transposed);
+      for (std::size_t k = 0; k < group.size(); ++k) x[group[k] - 1] = part[k];
+    };
+    if (m_groups.size() == 1) return solve_group(0);
+    if (!transposed) {
+      for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        solve_group(g);
+        for (std::size_t k = 0; k < part.size(); ++k) subtract_column(m_groups[g][k], part[k], x);
+        for (std::size_t k = 0; k < part.size(); ++k) x[m_groups[g][k] - 1] = part[k];
+      }
+      return;
+    }
+    // The rows of a group hold no unknown of the groups after it, so A^T is block triangular the
+    // other way round: each group takes out what those after it give.
+    std::vector<Real> solved(x.size());
+    for (std::size_t g = m_groups.size(); g-- > 0;) {
+      for (const unsigned j : m_groups[g]) x[j - 1] -= column_times(j, solved);
+      solve_group(g);
+      for (const unsigned j : m_groups[g]) solved[j - 1] = x[j - 1];
     }
   }
-  return solved;
-}
+
+  const std::vector<Group>& groups() const { return m_groups; }
+
+ private:
+  /// y becomes y - x_j times column j, outside the group of j at least.
+  void subtract_column(unsigned j, Real x_j, std::span<Real> y) const {
+    if (x_j == 0) return;
+    for_each_beside_block(j, [&](unsigned i) { y[i - 1] -= m_A(i, j) * x_j; });
+  }
+
+  /// Column j times y, outside the group of j at least.
+  Real column_times(unsigned j, std::span<const Real> y) const {
+    Real sum = 0;
+    for_each_beside_block(j, [&](unsigned i) { sum += m_A(i, j) * y[i - 1]; });
+    return sum;
+  }
+
+  /// Calls `visit(i)` for each row i outside the group of j where column j is not 0, or where
+  /// those are not listed, for every row: the rows of the group are then the caller's to mind.
+  template <class Visit>
+  void for_each_beside_block(unsigned j, Visit visit) const {
+    if (m_offsets.empty()) {
+      for (unsigned i = 1; i <= m_A.rows(); ++i) visit(i);
+      return;
+    }
+    for (std::size_t at = m_offsets[j - 1]; at < m_offsets[j]; ++at) visit(m_rows[at]);
+  }
+
+  /// Lists the rows of each column that are not 0 outside its group, where they are few enough
+  /// to save most of the work of the solves that estimate the error: an eighth of A at most, which
+  /// takes a sixteenth of its memory.
+  void list_entries_beside_blocks() {
+    const unsigned n = m_A.cols();
+    std::vector<std::size_t> group_of(n + 1);
+    for (std::size_t g = 0; g < m_groups.size(); ++g)
+      for (const unsigned j : m_groups[g]) group_of[j] = g;
+    std::vector<std::size_t> offsets(n + 1);
+    std::vector<unsigned> rows;
+    const std::size_t most = static_cast<std::size_t>(n) * n / 8;
+    for (unsigned j = 1; j <= n; ++j) {
+      for (unsigned i = 1; i <= n; ++i)
+        if (m_A(i, j) != 0 && group_of[i] != group_of[j]) {
+          if (rows.size() == most) return;
+          rows.push_back(i);
+        }
+      offsets[j] = rows.size();
+    }
+    m_offsets = std::move(offsets);
+    m_rows = std::move(rows);
+  }
+
+  Matrix& m_A;
+  std::vector<Group> m_groups;
+  std::vector<EquilibratedLU> m_factors;
+  /// The rows of column j beside its block are m_rows[m_offsets[j - 1]], ..., before
+  /// m_offsets[j], where they are listed; otherwise both are empty.
+  std::vector<std::size_t> m_offsets;
+  std::vector<unsigned> m_rows;
+};
 
 }  // namespace
 
-LUSolve solve_by_blocks(Matrix& A, Matrix& b) {
-  // Each entry of b is taken to be off by its rounding.
-  SimpleVector<Real> uncertain(b.rows());
-  for (unsigned i = 1; i <= b.rows(); ++i) uncertain[i] = unit_roundoff * std::abs(b(i, 1));
+LUSolve solve_by_blocks(Matrix& A, Matrix& b,
+                        const std::function<SimpleVector<Real>(const Matrix& x)>& scales) {
+  KESTRUM_ASSERT(A.rows() == A.cols() && b.rows() == A.rows() && b.cols() == 1);
+  const unsigned n = A.cols();
+  if (n == 0) return {};
+  BlockFactors factors(A, groups_in_order(A));
 
-  const Components components(A);
-  const std::vector<Group>& groups = components.groups();
-  // A group is solved in a copy, which must stay small beside the system.
-  if (std::ranges::any_of(groups,
-                          [&](const Group& group) { return 2 * group.size() > A.cols(); })) {
-    LUSolve solved = Lapack_LU_solve(A, b, uncertain);
-    solved.error = relative_error(uncertain, b);
-    return solved;
+  // The computed x solves (A + E) x = b + e, where e is the rounding of b and of the products
+  // that each group takes out of the rows after it, and E, within the diagonal blocks, that of
+  // their factorisations. To first order x is then off by A^-1 (e - E x), so |dx| <= |A^-1| f for
+  // f = |e| + |E| |x|. A^-1 is taken whole, with its signs: where the groups are nearly singular,
+  // the error that one passes on to the next is mostly one that the next one's equations cancel,
+  // and a bound on each group in turn would multiply what does not add up.
+  std::vector<Real> f(n);
+  for (unsigned i = 1; i <= n; ++i) f[i - 1] = unit_roundoff * std::abs(b(i, 1));
+  Matrix x(n, 1);
+  std::vector<Real> part;
+  for (const Group& group : factors.groups()) {
+    int info = 0;
+    const EquilibratedLU* block = factors.factorise_next(info);
+    if (block == nullptr) {
+      factors.release();
+      return {.info = info};
+    }
+    part.resize(group.size());
+    for (std::size_t k = 0; k < group.size(); ++k) part[k] = b(group[k], 1);
+    block->solve(part);
+    std::vector<Real> rounding(group.size());
+    block->add_rounding(part, rounding);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      const unsigned unknown = group[k];
+      x(unknown, 1) = part[k];
+      f[unknown - 1] += rounding[k];
+      if (factors.groups().size() == 1) continue;
+      for (unsigned i = 1; i <= n; ++i) {
+        b(i, 1) -= A(i, unknown) * part[k];
+        f[i - 1] += unit_roundoff * std::abs(A(i, unknown) * part[k]);
+      }
+    }
   }
+  b = std::move(x);
 
-  Solution solution(b.rows());
-  for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
-    const LUSolve solved = solve_group(A, b, uncertain, *group, solution);
-    if (solved.singular()) return solved;
-  }
-  const Real error = relative_error(solution.errors, solution.x);
-  b = std::move(solution.x);
+  // || W^-1 |A^-1| f ||_inf, for the scales W, is the 1-norm of diag(f) A^-T W^-1.
+  const SimpleVector<Real> scale = scales(b);
+  KESTRUM_ASSERT(scale.size() == n);
+  const auto weigh = [&](std::span<Real> v) {
+    for (unsigned j = 1; j <= n; ++j) v[j - 1] = scale[j] > 0 ? v[j - 1] / scale[j] : 0;
+  };
+  const Real error = estimate_one_norm(n, [&](std::span<Real> v, bool transposed) {
+    if (transposed) {
+      for (unsigned i = 0; i < n; ++i) v[i] *= f[i];
+      factors.solve(v, false);
+      weigh(v);
+    } else {
+      weigh(v);
+      factors.solve(v, true);
+      for (unsigned i = 0; i < n; ++i) v[i] *= f[i];
+    }
+  });
+  factors.release();
   return {.error = error};
 }
 

@@ -139,8 +139,10 @@ void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
     return read_coefficient_files(system->A, system->B, files);
   };
   record_solve([&] {
-    return start_from_lower_orders(lower_file, 0, read_rows) && system->solve_into(dmu) &&
-           finish_pert_pass();
+    lower_error = 0;
+    pair_units.clear();
+    return start_from_lower_orders(lower_file, 0, read_rows) &&
+           system->solve_into(dmu, lower_error, pair_units) && finish_pert_pass();
   });
 }
 

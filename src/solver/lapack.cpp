@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <iomanip>
 #include <limits>
+#include <span>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #define lapack_complex_float std::complex<float>
@@ -16,6 +19,9 @@
 #include "support/input_frame.h"
 
 namespace zel {
+
+static_assert(std::is_same_v<lapack_int, int>, "EquilibratedLU keeps the pivots as int");
+
 namespace {
 
 /// Multiplies the rows and the columns of A by powers of 2 that bring the sum of the magnitudes in
@@ -124,44 +130,6 @@ LUSolve solve_equilibrated(Matrix& A, Matrix& B, SimpleVector<Real>& rows,
   return result;
 }
 
-/// |P| |L| |U| |y| for the factors P L U of `factorise`, which bounds |P L U| |y| entry by entry.
-SimpleVector<Real> product_of_magnitudes(const Matrix& LU, const std::vector<lapack_int>& pivots,
-                                         const SimpleVector<Real>& y) {
-  const unsigned n = LU.cols();
-  SimpleVector<Real> upper(n);  // |U| |y|
-  upper.fill(0);
-  for (unsigned j = 1; j <= n; ++j)
-    for (unsigned i = 1; i <= j; ++i) upper[i] += std::abs(LU(i, j)) * std::abs(y[j]);
-  SimpleVector<Real> product = upper;  // L has a unit diagonal
-  for (unsigned j = 1; j <= n; ++j)
-    for (unsigned i = j + 1; i <= n; ++i) product[i] += std::abs(LU(i, j)) * upper[j];
-  // P is the interchanges of rows j and pivots[j] in turn, from the first.
-  for (unsigned j = n; j >= 1; --j)
-    std::swap(product[j], product[static_cast<unsigned>(pivots[j - 1])]);
-  return product;
-}
-
-/// || |M^-1| f ||_inf for the LU factors of M and f >= 0, by Hager's and Higham's estimator, which
-/// is seldom below a third of it and never above it. It is the 1-norm of diag(f) M^-T, which the
-/// estimator reaches through products with it and with its transpose M^-1 diag(f).
-Real norm_of_inverse_times(const Matrix& LU, const std::vector<lapack_int>& pivots,
-                           const SimpleVector<Real>& f) {
-  const auto n = static_cast<lapack_int>(LU.cols());
-  std::vector<Real> v(LU.cols());
-  std::vector<Real> x(LU.cols());
-  std::vector<lapack_int> signs(LU.cols());
-  Real estimate = 0;
-  lapack_int kase = 0;
-  lapack_int saved[3] = {};
-  for (;;) {
-    LAPACK_dlacn2(&n, v.data(), x.data(), signs.data(), &estimate, &kase, saved);
-    if (kase == 0) return estimate;
-    if (kase == 1) solve_factorised(LU, pivots, x.data(), 1, true);
-    for (unsigned i = 1; i <= LU.cols(); ++i) x[i - 1] *= f[i];
-    if (kase == 2) solve_factorised(LU, pivots, x.data(), 1);
-  }
-}
-
 }  // namespace
 
 int binary_exponent(Real x) {
@@ -188,32 +156,90 @@ LUSolve Lapack_LU_solve(Matrix& A, Matrix& B) {
   return solve_equilibrated(A, B, rows, columns, pivots);
 }
 
-LUSolve Lapack_LU_solve(Matrix& A, Matrix& b, SimpleVector<Real>& errors) {
-  KESTRUM_ASSERT(A.rows() == A.cols() && b.rows() == A.rows() && b.cols() == 1);
-  KESTRUM_ASSERT(errors.size() == A.rows());
-  if (A.cols() == 0) return {};
-  const unsigned n = A.cols();
-  SimpleVector<Real> rows(n);
-  SimpleVector<Real> columns(n);
-  std::vector<lapack_int> pivots(n);
-  const LUSolve result = solve_equilibrated(A, b, rows, columns, pivots);
-  if (result.singular()) return result;
+EquilibratedLU::EquilibratedLU(Matrix A)
+    : m_lu(std::move(A)), m_rows(m_lu.rows()), m_columns(m_lu.cols()), m_pivots(m_lu.cols()) {
+  KESTRUM_ASSERT(m_lu.rows() == m_lu.cols());
+  if (m_lu.cols() == 0) return;
+  if (const unsigned empty = equilibrate(m_lu, m_rows, m_columns); empty != 0) {
+    m_info = static_cast<int>(empty);
+    return;
+  }
+  m_info = factorise(m_lu, m_pivots).info;
+}
 
-  // The computed y of the equilibrated system M y = R b, M = R A C, solves (M + E) y = R (b + e)
-  // exactly for a rounding E of the factorisation, |E| <~ u |L| |U| with u the unit roundoff, which
-  // also covers the rounding of the entries of A, and an error e of b within `errors`. To first
-  // order y is then off by M^-1 (R e - E y), so |dy| <= |M^-1| f for f = R |e| + u |L| |U| |y|
-  // (where the strict bound has a multiple of u that grows with n and is seldom reached). |L| |U|
-  // stands in for M, which the factorisation has overwritten, so that no copy of A is needed.
-  // Each entry of x = C y is then off by at most c_j ||dy||_inf, in the model's own units; the
-  // bound is close since the equilibration makes the entries of y of one size.
-  SimpleVector<Real> y(n);
-  for (unsigned j = 1; j <= n; ++j) y[j] = b(j, 1) / columns[j];  // exact: powers of 2
-  SimpleVector<Real> f = product_of_magnitudes(A, pivots, y);
-  for (unsigned i = 1; i <= n; ++i) f[i] = unit_roundoff * f[i] + rows[i] * errors[i];
-  const Real error_of_y = norm_of_inverse_times(A, pivots, f);
-  for (unsigned j = 1; j <= n; ++j) errors[j] = columns[j] * error_of_y;
-  return result;
+void EquilibratedLU::solve(std::span<Real> x, bool transposed) const {
+  KESTRUM_ASSERT(m_info == 0 && x.size() == m_lu.cols());
+  if (x.empty()) return;
+  const SimpleVector<Real>& before = transposed ? m_columns : m_rows;
+  const SimpleVector<Real>& after = transposed ? m_rows : m_columns;
+  for (unsigned i = 1; i <= x.size(); ++i) x[i - 1] *= before[i];
+  solve_factorised(m_lu, m_pivots, x.data(), 1, transposed);
+  for (unsigned i = 1; i <= x.size(); ++i) x[i - 1] *= after[i];
+}
+
+void EquilibratedLU::add_rounding(std::span<const Real> x, std::span<Real> f) const {
+  const unsigned n = m_lu.cols();
+  KESTRUM_ASSERT(x.size() == n && f.size() == n);
+  SimpleVector<Real> upper(n);  // |U| |y|, for y = C^-1 x, which is exact: powers of 2
+  upper.fill(0);
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = 1; i <= j; ++i) upper[i] += std::abs(m_lu(i, j) * (x[j - 1] / m_columns[j]));
+  SimpleVector<Real> product = upper;  // L has a unit diagonal
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = j + 1; i <= n; ++i) product[i] += std::abs(m_lu(i, j)) * upper[j];
+  // P is the interchanges of rows j and pivots[j] in turn, from the first.
+  for (unsigned j = n; j >= 1; --j)
+    std::swap(product[j], product[static_cast<unsigned>(m_pivots[j - 1])]);
+  for (unsigned i = 1; i <= n; ++i) f[i - 1] += unit_roundoff * product[i] / m_rows[i];
+}
+
+Real estimate_one_norm(unsigned n, const std::function<void(std::span<Real>, bool)>& times) {
+  if (n == 0) return 0;
+  const auto order = static_cast<lapack_int>(n);
+  std::vector<Real> v(n);
+  std::vector<Real> x(n);
+  std::vector<lapack_int> signs(n);
+  Real estimate = 0;
+  lapack_int kase = 0;
+  lapack_int saved[3] = {};
+  for (;;) {
+    LAPACK_dlacn2(&order, v.data(), x.data(), signs.data(), &estimate, &kase, saved);
+    if (kase == 0) return estimate;
+    times(x, kase == 2);
+  }
+}
+
+SimpleVector<Real> column_units(const Matrix& A, const Matrix& B, const SimpleVector<Real>& held) {
+  const unsigned n = A.cols();
+  KESTRUM_ASSERT(A.rows() == n && B.rows() == n && B.cols() == n && held.size() == n);
+  // The unknowns are r_1, ..., r_n and then c_1, ..., c_n; each entry adds its residual
+  // c_j + log2 |a_ij| - r_i, squared, and each held unit (c_j - held_j)^2 with a large weight.
+  constexpr Real firmly = 1e6;
+  Matrix normal(2 * n, 2 * n);
+  Matrix right(2 * n, 1);
+  for (const Matrix* M : {&A, &B})
+    for (unsigned j = 1; j <= n; ++j)
+      for (unsigned i = 1; i <= n; ++i)
+        if (const Real entry = (*M)(i, j); entry != 0 && std::isfinite(entry)) {
+          const Real size = std::log2(std::abs(entry));
+          normal(i, i) += 1, normal(n + j, n + j) += 1;
+          normal(i, n + j) -= 1, normal(n + j, i) -= 1;
+          right(i, 1) += size, right(n + j, 1) -= size;
+        }
+  for (unsigned j = 1; j <= n; ++j)
+    if (std::isfinite(held[j])) normal(n + j, n + j) += firmly, right(n + j, 1) += firmly * held[j];
+  // A small ridge picks, among units that fit alike, the ones nearest to 1.
+  Real largest = 1;
+  for (unsigned i = 1; i <= 2 * n; ++i) largest = std::max(largest, normal(i, i));
+  for (unsigned i = 1; i <= 2 * n; ++i) normal(i, i) += 1e-9 * largest;
+  const auto size = static_cast<lapack_int>(2 * n);
+  const lapack_int one = 1;
+  lapack_int info = 0;
+  LAPACK_dposv("U", &size, &one, normal.data(), &size, right.data(), &size, &info);
+  SimpleVector<Real> units(n);
+  for (unsigned j = 1; j <= n; ++j)
+    units[j] = info == 0 && std::isfinite(right(n + j, 1)) ? right(n + j, 1) : 0;
+  return units;
 }
 
 void warn_of_lost_digits(Real error, const char* what, int pass, unsigned order) {

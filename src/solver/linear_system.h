@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <span>
 #include <string_view>
 
 #include "expression/node.h"
@@ -48,6 +49,15 @@ bool all_finite(const Numbers& numbers) {
 /// the first `shift` entries of the order are known and have no column.
 void extract_linear_equation(unsigned row, const Expr& eq, Matrix& A, Matrix& B, std::size_t shift);
 
+/// The scale against which the error of each of `unknowns` is measured, once `store` holds them:
+/// the order's largest derivative, in units of the variables and the functions that do not
+/// depend on the units in which the model is written, mapped back to the unknown's own. `pair`
+/// holds the exponents of 2 of the units of the states and then of the endogenous variables that
+/// the first-order pair gives, or nothing. A derivative that is 0 in truth so has the scale of
+/// the order, and its rounding does not count as all its digits.
+SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
+                             std::span<const Real> pair);
+
 /// A X = B for the unknowns X.
 struct LinearSystem {
   /// All zero, with a row for each unknown, or with one in `parts` of those rows.
@@ -57,8 +67,11 @@ struct LinearSystem {
 
   [[nodiscard]] bool check_finite() const;
 
-  /// Solves the system, lists the solution and puts it into `store`; or says why it cannot.
-  [[nodiscard]] bool solve_into(DerivStore& store);
+  /// Solves the system, lists the solution and puts it into `store`; or says why it cannot. On
+  /// entry `error` is the estimated error of the orders that the system is built from, relative
+  /// to their scales; the solve adds its own, and warns where the sum is above
+  /// `lost_digits_above`. `pair` gives units as `scales_of` takes them.
+  [[nodiscard]] bool solve_into(DerivStore& store, Real& error, std::span<const Real> pair);
 
   Unknowns unknowns;
   Matrix A;

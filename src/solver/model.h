@@ -200,6 +200,8 @@ class PerModel {
   SimpleVector<Expr> first_order_equations();
   [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B);
   [[nodiscard]] bool compute_first_order();
+  std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B) const;
+  std::function<Real(const Matrix&, const Matrix&)> measure_first_order();
   void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                              const Arguments& args) const;
   [[nodiscard]] bool compute_order(unsigned order, SymbolicDerivs& derivs);
@@ -292,10 +294,18 @@ class PerModel {
   bool solve_failed = false;
   bool solution_given_up = false;  ///< by the solve under way
 
-  /// The file that pass 1 wrote last, while it has not been written over, and the values at which
-  /// that pass held the perturbation variables. The file itself does not keep them.
+  /// The file that pass 1 wrote last, while it has not been written over, the values at which
+  /// that pass held the perturbation variables, the estimated error of its orders, relative to
+  /// their scales and summed, and the units of that measure. The file itself does not keep them.
   std::string pass1_file;
   std::vector<Real> pass1_perturbations;
+  Real pass1_error = 0;
+  std::vector<Real> pass1_units;
+
+  /// The estimated error of the orders that the pass under way has found or built on, summed, and
+  /// the units in which it measures them, as `scales_of` takes them.
+  Real lower_error = 0;
+  std::vector<Real> pair_units;
   /// During a whole solve, the file that the first pass has written, which takes the name only if
   /// the second pass does not write its own: where that write fails, the earlier file stays.
   std::unique_ptr<WholeFile> pass1_draft;

@@ -25,6 +25,8 @@ Unknowns PerModel::pert_unknowns(unsigned order) const {
 
 bool PerModel::compute_pert_derivatives() {
   say("Computing derivatives for pert. variables....");
+  lower_error = 0;
+  pair_units.clear();
   if (!start_pert_pass()) return nPertVars == 0;
   if (nPass == 2) warn_where_shocks_act();
 
@@ -94,6 +96,11 @@ bool PerModel::load_known_derivatives(DerivStore& known) {
                 nOrder, ", ", nStateVars, " and ", nEndogVars, '.');
   // The perturbation variables belong to the point of pass 1 too, but only this run knows them.
   const bool from_pass1 = known.nvars() == nStateVars && same_file(known_file, pass1_file);
+  // Pass 2 builds on pass 1, is no better than it, and measures in its units.
+  if (from_pass1) {
+    lower_error = pass1_error;
+    pair_units = pass1_units;
+  }
   return check_expansion_point(known, known_file,
                                from_pass1 ? pass1_perturbations : std::span<const Real>());
 }
@@ -204,7 +211,7 @@ bool PerModel::compute_pert_order(unsigned order, SymbolicDerivs& derivs) {
     print_row_progress(index, number, ++row);
     system.set_row(row, eq);
   });
-  return system.solve_into(dmu);
+  return system.solve_into(dmu, lower_error, pair_units);
 }
 
 /// The solution is usable even if its file cannot be written.

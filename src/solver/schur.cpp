@@ -5,7 +5,7 @@
 #include <complex>
 #include <functional>
 #include <limits>
-#include <random>
+#include <utility>
 #include <vector>
 
 #define lapack_complex_float std::complex<float>
@@ -161,20 +161,16 @@ LUSolve solve_for_policy(const Matrix& Z, Matrix& P) {
   return solve_unscaled(E, P);
 }
 
-/// The rows n + 1, ... of Q^T M' times the columns 1 to n of Z, where each entry of M' is that of M
-/// moved by eps of itself up or down, by a sign that `signs` draws: the block of the decomposition
-/// (Q^T A Z, Q^T B Z) that is 0 where it is exact, and a sample of what the rounding of the pair's
-/// own entries adds. Its sums are taken in a wider type, since they cancel to that rounding.
-Matrix lower_left_block(const Matrix& M, const Schur& schur, unsigned n, std::minstd_rand& signs) {
+/// The rows n + 1, ... of Q^T M times the columns 1 to n of Z: the block of the decomposition
+/// (Q^T A Z, Q^T B Z) that is 0 where it is exact, and so what the decomposition left over. Its
+/// sums are taken in a wider type, since they cancel to that rounding.
+Matrix lower_left_block(const Matrix& M, const Schur& schur, unsigned n) {
   using Wide = long double;
-  constexpr Wide eps = std::numeric_limits<Real>::epsilon();
   const unsigned size = M.cols();
   SimpleMatrix<Wide> MZ(size, n);
   for (unsigned l = 1; l <= size; ++l)
-    for (unsigned k = 1; k <= size; ++k) {
-      const Wide entry = M(k, l) * (1 + ((signs() & 0x10000) != 0 ? eps : -eps));
-      for (unsigned j = 1; j <= n; ++j) MZ(k, j) += entry * schur.Z(l, j);
-    }
+    for (unsigned k = 1; k <= size; ++k)
+      for (unsigned j = 1; j <= n; ++j) MZ(k, j) += static_cast<Wide>(M(k, l)) * schur.Z(l, j);
   Matrix block(size - n, n);
   for (unsigned j = 1; j <= n; ++j)
     for (unsigned i = 1; i <= size - n; ++i) {
@@ -185,25 +181,13 @@ Matrix lower_left_block(const Matrix& M, const Schur& schur, unsigned n, std::mi
   return block;
 }
 
-/// How far the policy P = Z21 Z11^-1 of the decomposition (S, T) = (Q^T A Z, Q^T B Z) lies from
-/// that of the pair (A, B) itself, to first order in what the decomposition rounded.
-///
-/// The pair's leading deflating subspace is the span of Z1 + Z2 X, where X and a Y solve
-/// S22 X - Y S11 = -Q2^T A Z1 and T22 X - Y T11 = -Q2^T B Z1, and so its policy is
-/// (Z21 + Z22 X) (Z11 + Z12 X)^-1 = P + (Z22 - P Z12) X Z11^-1. The right-hand sides are what the
-/// decomposition left over, found in the same precision: so this estimates the error to within a
-/// small factor, where a bound from the separation of the two blocks alone would assume the worst.
-/// Empty where the blocks share an eigenvalue.
-Matrix policy_correction(const Matrix& A, const Matrix& B, const Matrix& S, const Matrix& T,
-                         const Schur& schur, const Matrix& P) {
-  const unsigned m = P.rows();
-  const unsigned n = P.cols();
-  std::minstd_rand signs;  // the same in every run
-  Matrix X = lower_left_block(A, schur, n, signs);
-  Matrix Y = lower_left_block(B, schur, n, signs);
-  std::ranges::transform(X, X.begin(), std::negate());
-  std::ranges::transform(Y, Y.begin(), std::negate());
-  const auto rows = static_cast<lapack_int>(m);
+/// Solves the generalised Sylvester equations of the two diagonal blocks of (S, T), split after n,
+/// S22 X - Y S11 = C and T22 X - Y T11 = F, or where `transposed` their adjoint
+/// S22^T X + T22^T Y = C and -X S11^T - Y T11^T = F: C and F become X and Y. False where the
+/// blocks share an eigenvalue.
+bool solve_sylvester(const Matrix& S, const Matrix& T, unsigned n, Matrix& C, Matrix& F,
+                     bool transposed) {
+  const auto rows = static_cast<lapack_int>(C.rows());
   const auto cols = static_cast<lapack_int>(n);
   const auto size = static_cast<lapack_int>(S.cols());
   const lapack_int ijob = 0;
@@ -213,40 +197,116 @@ Matrix policy_correction(const Matrix& A, const Matrix& B, const Matrix& S, cons
   Real work = 0;
   std::vector<lapack_int> iwork(S.cols() + 6);
   lapack_int info = 0;
-  LAPACK_dtgsyl("N", &ijob, &rows, &cols, &S(n + 1, n + 1), &size, &S(1, 1), &size, X.data(), &rows,
-                &T(n + 1, n + 1), &size, &T(1, 1), &size, Y.data(), &rows, &dif, &scale, &work,
-                &lwork, iwork.data(), &info);
+  LAPACK_dtgsyl(transposed ? "T" : "N", &ijob, &rows, &cols, &S(n + 1, n + 1), &size, &S(1, 1),
+                &size, C.data(), &rows, &T(n + 1, n + 1), &size, &T(1, 1), &size, F.data(), &rows,
+                &dif, &scale, &work, &lwork, iwork.data(), &info);
   KESTRUM_ASSERT(info >= 0);
-  if (info > 0 || !(scale > 0)) return {};
-
-  // X Z11^-1 is V^T, where Z11^T V = X^T.
-  Matrix Z11(n, n);
-  Matrix V(n, m);
-  for (unsigned j = 1; j <= n; ++j) {
-    for (unsigned i = 1; i <= n; ++i) Z11(i, j) = schur.Z(j, i);
-    for (unsigned i = 1; i <= m; ++i) V(j, i) = X(i, j) / scale;
+  if (info > 0 || !(scale > 0)) return false;
+  if (scale != 1) {
+    std::ranges::transform(C, C.begin(), [scale](Real x) { return x / scale; });
+    std::ranges::transform(F, F.begin(), [scale](Real x) { return x / scale; });
   }
-  if (solve_unscaled(Z11, V).singular()) return {};
-  Matrix correction(m, n);
-  for (unsigned k = 1; k <= m; ++k)
-    for (unsigned i = 1; i <= m; ++i) {
-      Real g = schur.Z(n + i, n + k);  // (Z22 - P Z12)(i, k)
-      for (unsigned l = 1; l <= n; ++l) g -= P(i, l) * schur.Z(l, n + k);
-      for (unsigned j = 1; j <= n; ++j) correction(i, j) += g * V(j, k);
-    }
-  return correction;
+  return true;
 }
+
+/// How the policy P = Z21 Z11^-1 of the decomposition (S, T) = (Q^T A Z, Q^T B Z) moves with the
+/// pair (A, B), to first order.
+///
+/// The pair's leading deflating subspace is the span of Z1 + Z2 X, where X and a Y solve
+/// S22 X - Y S11 = -Q2^T A Z1 and T22 X - Y T11 = -Q2^T B Z1 for what is left in those blocks,
+/// and so its policy is (Z21 + Z22 X) (Z11 + Z12 X)^-1 = P + (Z22 - P Z12) X Z11^-1.
+class PolicyMotion {
+ public:
+  PolicyMotion(const Matrix& S, const Matrix& T, const Schur& schur, const Matrix& P)
+      : m_S(S), m_T(T), m_schur(schur), m_n(P.cols()), m_m(P.rows()), m_G(m_m, m_m), m_H(m_n, m_n) {
+    for (unsigned k = 1; k <= m_m; ++k)
+      for (unsigned i = 1; i <= m_m; ++i) {
+        m_G(i, k) = schur.Z(m_n + i, m_n + k);
+        for (unsigned l = 1; l <= m_n; ++l) m_G(i, k) -= P(i, l) * schur.Z(l, m_n + k);
+      }
+    // H = Z11^-T, so that row j of Z11^-1 is column j of H.
+    Matrix Z11T(m_n, m_n);
+    for (unsigned j = 1; j <= m_n; ++j) {
+      m_H(j, j) = 1;
+      for (unsigned i = 1; i <= m_n; ++i) Z11T(i, j) = schur.Z(j, i);
+    }
+    m_regular = !solve_unscaled(Z11T, m_H).singular();
+  }
+
+  bool regular() const { return m_regular; }
+
+  /// The motion of P where the blocks Q2^T A Z1 and Q2^T B Z1 are `left_A` and `left_B`; empty
+  /// where the blocks of the decomposition share an eigenvalue.
+  Matrix motion(Matrix left_A, Matrix left_B) const {
+    std::ranges::transform(left_A, left_A.begin(), std::negate());
+    std::ranges::transform(left_B, left_B.begin(), std::negate());
+    if (!solve_sylvester(m_S, m_T, m_n, left_A, left_B, false)) return {};
+    Matrix motion(m_m, m_n);  // G X H^T
+    for (unsigned j = 1; j <= m_n; ++j)
+      for (unsigned l = 1; l <= m_n; ++l)
+        for (unsigned k = 1; k <= m_m; ++k) {
+          const Real xh = left_A(k, l) * m_H(j, l);
+          for (unsigned i = 1; i <= m_m; ++i) motion(i, j) += m_G(i, k) * xh;
+        }
+    return motion;
+  }
+
+  /// The largest motion of entry (i, j) of P where each entry of A and B moves by at most eps of
+  /// itself, up or down: the sum of the magnitudes of the adjoint of that entry, weighed by those
+  /// of the pair. Negative where the blocks share an eigenvalue.
+  Real worst_motion(const Matrix& A, const Matrix& B, unsigned i, unsigned j) const {
+    constexpr Real eps = std::numeric_limits<Real>::epsilon();
+    // Entry (i, j) of G X H^T is <g h^T, X>, with g row i of G and h column j of H.
+    Matrix C(m_m, m_n);
+    Matrix F(m_m, m_n);
+    for (unsigned l = 1; l <= m_n; ++l)
+      for (unsigned k = 1; k <= m_m; ++k) C(k, l) = m_G(i, k) * m_H(l, j);
+    if (!solve_sylvester(m_S, m_T, m_n, C, F, true)) return -1;
+    // Then <C, -Q2^T dA Z1> + <F, -Q2^T dB Z1> = -<Q2 C Z1^T, dA> - <Q2 F Z1^T, dB>.
+    const unsigned size = A.cols();
+    Real worst = 0;
+    for (const auto& [M, adjoint] : {std::pair{&A, &C}, std::pair{&B, &F}}) {
+      Matrix Q2C(size, m_n);
+      for (unsigned l = 1; l <= m_n; ++l)
+        for (unsigned k = 1; k <= m_m; ++k)
+          for (unsigned r = 1; r <= size; ++r)
+            Q2C(r, l) += m_schur.Q(r, m_n + k) * (*adjoint)(k, l);
+      for (unsigned c = 1; c <= size; ++c)
+        for (unsigned r = 1; r <= size; ++r) {
+          Real entry = 0;
+          for (unsigned l = 1; l <= m_n; ++l) entry += Q2C(r, l) * m_schur.Z(c, l);
+          worst += std::abs(entry * (*M)(r, c));
+        }
+    }
+    return eps * worst;
+  }
+
+ private:
+  const Matrix& m_S;
+  const Matrix& m_T;
+  const Schur& m_schur;
+  unsigned m_n;
+  unsigned m_m;
+  Matrix m_G;  ///< Z22 - P Z12
+  Matrix m_H;  ///< Z11^-T
+  bool m_regular = false;
+};
 
 /// One solution of the first order: the decomposition of the pair in the units that it is given
 /// in, and the policy of its leading vectors in the model's own units.
 struct FirstOrder {
-  FirstOrder(unsigned n, const Matrix& shape) : schur(n), P(shape.rows(), shape.cols()) {}
+  FirstOrder(unsigned n, const Matrix& shape)
+      : schur(n), P(shape.rows(), shape.cols()), errors(shape.rows(), shape.cols()) {
+    std::ranges::fill(errors, std::numeric_limits<Real>::infinity());
+  }
 
   Schur schur;
   lapack_int info = 0;  ///< DGGES's status
   LUSolve policy;       ///< the solve of Z22
   Matrix P;
-  /// The estimated error of P relative to its largest entry.
+  /// The estimated error of each entry of P, in the model's units.
+  Matrix errors;
+  /// Those relative to the scale of P.
   Real error = std::numeric_limits<Real>::infinity();
 
   /// Whether DGGES failed, other than by finding the count of stable eigenvalues changed when it
@@ -265,6 +325,7 @@ struct FirstOrder {
 /// are theirs times orthonormal ones. Entry (i, j) of the policy in the model's units is
 /// 2^(e_i - e_j) times that in these, and so is its error.
 void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
+               const std::function<Real(const Matrix&, const Matrix&)>& measure,
                FirstOrder& result) {
   const unsigned n = result.P.cols();
   const unsigned m = result.P.rows();
@@ -275,8 +336,11 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
   result.policy = solve_for_policy(result.schur.Z, result.P);
   if (result.policy.singular()) return;
   // Where it has none, the policy is still given in the model's units, with an unknown error.
-  const Matrix correction = policy_correction(A, B, S, T, result.schur, result.P);
-  const bool estimated = correction.rows() == m;
+  const PolicyMotion motion(S, T, result.schur, result.P);
+  const Matrix correction = motion.regular() ? motion.motion(lower_left_block(A, result.schur, n),
+                                                             lower_left_block(B, result.schur, n))
+                                             : Matrix();
+  bool estimated = correction.rows() == m;
 
   constexpr Real eps = std::numeric_limits<Real>::epsilon();
   SimpleVector<Real> row_norms(m);
@@ -286,24 +350,19 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
       row_norms[i] += result.P(i, j) * result.P(i, j);
       column_norms[j] += result.P(i, j) * result.P(i, j);
     }
-  Real scale = 0;
-  Real worst = 0;
   for (unsigned j = 1; j <= n; ++j)
     for (unsigned i = 1; i <= m; ++i) {
       const int exponent = units[n + i] - units[j];
       const Real rounding = eps * std::sqrt((1 + row_norms[i]) * (1 + column_norms[j]));
+      const Real sensitivity = estimated ? motion.worst_motion(A, B, i, j) : -1;
+      estimated = estimated && sensitivity >= 0;
       if (estimated)
-        worst = std::max(worst, std::ldexp(std::abs(correction(i, j)) + rounding, exponent));
+        result.errors(i, j) =
+            std::ldexp(std::abs(correction(i, j)) + sensitivity + rounding, exponent);
       result.P(i, j) = std::ldexp(result.P(i, j), exponent);
-      scale = std::max(scale, std::abs(result.P(i, j)));
     }
-  // A policy that is 0 throughout has no scale of its own: its error is measured against the units
-  // in which the decomposition is exact.
-  if (scale == 0)
-    for (unsigned j = 1; j <= n; ++j)
-      for (unsigned i = 1; i <= m; ++i)
-        scale = std::max(scale, std::ldexp(1.0, units[n + i] - units[j]));
-  if (estimated) result.error = worst / scale;
+  if (!estimated) std::ranges::fill(result.errors, std::numeric_limits<Real>::infinity());
+  result.error = measure(result.P, result.errors);
 }
 
 /// The estimated error of a balanced first order above which the pair is also decomposed scaled
@@ -315,7 +374,9 @@ std::string counted(unsigned count, const char* noun) {
 }
 
 }  // namespace
-std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
+std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P,
+                               const std::function<Real(const Matrix&, const Matrix&)>& measure,
+                               Real& error) {
   const unsigned nTotal = P.rows() + P.cols();
   KESTRUM_ASSERT(A.rows() == nTotal && A.cols() == nTotal);
   KESTRUM_ASSERT(B.rows() == nTotal && B.cols() == nTotal);
@@ -326,14 +387,14 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   {
     Matrix balanced_A = A;
     Matrix balanced_B = B;
-    decompose(balanced_A, balanced_B, balance(balanced_A, balanced_B), first);
+    decompose(balanced_A, balanced_B, balance(balanced_A, balanced_B), measure, first);
   }
   if (first.broke_down())
     return "the Schur decomposition broke down. DGGES info = " + std::to_string(first.info);
   if (!first.policy.singular() && first.error > try_unbalanced_above) {
     FirstOrder scaled(nTotal, P);
     const SimpleVector<int> units = scale_to_largest(A, B);
-    decompose(A, B, units, scaled);
+    decompose(A, B, units, measure, scaled);
     if (!scaled.broke_down() && scaled.error < first.error) first = std::move(scaled);
   }
 
@@ -358,8 +419,8 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P) {
   if (first.policy.singular())
     return "the system for the policy is singular. Lapack_LU_solve failed.  errno = " +
            std::to_string(first.policy.info);
-  warn_of_lost_digits(first.error, "the first-order policy", 1, 1);
   P = std::move(first.P);
+  error = first.error;
   return "";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "solver/lapack.h"
@@ -12,10 +13,14 @@ namespace zel {
 ///
 /// The pair is decomposed balanced by powers of 2, and where that leaves an estimated error above
 /// 1e-12 of P's largest entry, also scaled only to its units; the solution with the smaller
-/// estimate is kept, and a warning says if that is above 1e-8. Prints the generalised eigenvalues,
+/// estimate is kept. `measure` takes a policy and the estimated error of each of its entries, in
+/// the model's units (infinite where there is none), and gives the error relative to the scale of
+/// the policy; `error` gets that of the policy kept. Prints the generalised eigenvalues,
 /// as the alpha and beta of the decomposition kept. P comes from as many of them as there are
 /// states, the stable ones first, whether or not that many are stable; a warning says when the
 /// count differs. Returns the reason for a failure, or nothing.
-[[nodiscard]] std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P);
+[[nodiscard]] std::string Lapack_schur_solve(
+    Matrix& A, Matrix& B, Matrix& P,
+    const std::function<Real(const Matrix& P, const Matrix& errors)>& measure, Real& error);
 
 }  // namespace zel

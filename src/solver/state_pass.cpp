@@ -2,8 +2,10 @@
 // variables held at their current values.
 
 #include <cmath>
+#include <functional>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +49,8 @@ bool PerModel::compute_state_derivatives() {
   // A whole solve names its file once pass 2 has ended.
   if (!write_derivatives(nPass == 0 && nPertVars > 0)) return false;
   pass1_file = deriv_file;
+  pass1_error = lower_error;
+  pass1_units = pair_units;
   pass1_perturbations.resize(pert.size());
   std::ranges::transform(pert, pass1_perturbations.begin(), [](const Expr& e) { return e->value; });
   return true;
@@ -100,6 +104,39 @@ bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix&
   return finite && all_finite(A) && all_finite(B);
 }
 
+/// The units of the states and the endogenous variables, as exponents of 2, in which the entries of
+/// the first-order pair are all of a size; those that are not 0 at the expansion point are held at
+/// their size there. Both follow any change of the units in which the model is written.
+std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B) const {
+  SimpleVector<Real> held(A.cols());
+  for (unsigned col = 1; col <= A.cols(); ++col) {
+    const Real value = get_value(first_order_variable(col, false));
+    held[col] = value != 0 ? std::log2(std::abs(value)) : std::numeric_limits<Real>::infinity();
+  }
+  const SimpleVector<Real> units = column_units(A, B, held);
+  return {units.begin(), units.end()};
+}
+
+/// The error of a first-order policy relative to its scale, as `scales_of` measures it: the largest
+/// of the errors of its entries over their scales, or where none has a scale, the largest error.
+std::function<Real(const Matrix&, const Matrix&)> PerModel::measure_first_order() {
+  return [this](const Matrix& P, const Matrix& errors) {
+    for (const MultiIndex& index : multi_indices(1, nStateVars))
+      for (unsigned i = 1; i <= nEndogVars; ++i) dmu[index][i] = P(i, index.last());
+    const SimpleVector<Real> scales = scales_of(state_unknowns(1), dmu, pair_units);
+    Real relative = 0;
+    Real largest = 0;
+    unsigned unknown = 0;
+    for (unsigned j = 1; j <= nStateVars; ++j)
+      for (unsigned i = 1; i <= nEndogVars; ++i) {
+        largest = std::max(largest, errors(i, j));
+        if (const Real scale = scales[++unknown]; scale > 0)
+          relative = std::max(relative, errors(i, j) / scale);
+      }
+    return relative > 0 || largest == 0 ? relative : largest;
+  };
+}
+
 bool PerModel::compute_first_order() {
   say(" compute 1st-order derivatives...");
   const unsigned nTotal = nStateVars + nEndogVars;
@@ -112,9 +149,11 @@ bool PerModel::compute_first_order() {
   if (!finite) return state_unknowns(0).give_up(not_finite());
   warn_unless_steady(equations, A, B);
 
+  pair_units = units_of_pair(A, B);
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
-  if (const std::string failure = Lapack_schur_solve(A, B, P); !failure.empty())
+  if (const std::string failure = Lapack_schur_solve(A, B, P, measure_first_order(), lower_error);
+      !failure.empty())
     return state_unknowns(1).give_up(failure);
   if (!all_finite(P)) return state_unknowns(1).give_up(not_finite());
 
@@ -127,6 +166,7 @@ bool PerModel::compute_first_order() {
     std::cout << '\n';
   }
   std::cout << '\n';
+  warn_of_lost_digits(lower_error, "the first-order policy", 1, 1);
   dmu.m_known_orders = 2;
   return true;
 }
@@ -161,7 +201,7 @@ bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
       print_row_progress(index, i, row);
     });
   });
-  return system.solve_into(dmu);
+  return system.solve_into(dmu, lower_error, pair_units);
 }
 
 }  // namespace zel

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
+#include <sstream>
 
 #include "solver/fixture.h"
 
@@ -60,11 +62,12 @@ TEST_F(FirstOrder, OfANearlySingularPairIsAsGoodAsThePairAllowsAndWarnedOfWhereI
   const Numbers g_x = closed_form();
   ASSERT_THAT(g_x, Near({1.6809693652280658, 2.8422677069568460}, 1e-15));
   enum Warned { no, yes, either };
+  // The estimate takes the worst rounding of the pair's entries, and so may warn a little early.
   const struct {
     const char* d;
     Warned warned;
-  } cases[] = {{"1e-4", no},  {"1e-6", no},   {"1e-7", no},   {"1e-8", either},
-               {"1e-9", yes}, {"1e-10", yes}, {"1e-11", yes}, {"1e-12", yes}};
+  } cases[] = {{"1e-4", no},  {"1e-6", no},   {"1e-7", either}, {"1e-8", either},
+               {"1e-9", yes}, {"1e-10", yes}, {"1e-11", yes},   {"1e-12", yes}};
   for (const auto& [d, warned] : cases)
     for (const int order : {1, 3}) {
       const std::string model =
@@ -115,7 +118,68 @@ TEST_F(FirstOrder, OfANearlySingularPairInOtherUnitsKeepsItsDigits) {
   // Each as near as the pair in the model's own units allows, 10 eps / d.
   EXPECT_NEAR(file[6] / g_x[0], 1, 2.2e-8) << model;
   EXPECT_NEAR(file[7] / (1e9 * g_x[1]), 1, 2.2e-8) << model;
-  EXPECT_EQ(warned_error(output), 0) << output;
+  // And warned of as in those units, within a digit.
+  const double in_own_units = warned_error(run(nearly_repeated("1e-7", 1, "solve pass = 1;")));
+  EXPECT_GT(in_own_units, 0);
+  EXPECT_NEAR(std::log10(warned_error(output)), std::log10(in_own_units), 1) << output;
+}
+
+/// The pencil with x, u1 and u2 in units of their own, and each equation times a factor of its own:
+/// its policy is the closed form times the unit of each policy over that of x.
+struct Pencil {
+  std::string d;
+  double x, u1, u2;       ///< the units of the variables
+  double euler1, euler2;  ///< the factors of the equations
+
+  std::string model() const {
+    std::ostringstream text;
+    text.precision(17);
+    text << R"(model name = "lin", order = 1, state = 1, endog = 2, pert = 1;
+      var sigma = 0, e = [0, 1];
+      state (x, xn) = 0; endog (u1, u1n) = 0, (u2, u2n) = 0; pert sigma; random e;
+      param D = )"
+         << d << ", X = " << x << ", U1 = " << u1 << ", U2 = " << u2 << R"(;
+      trans xn = X*(0.5*x/X + 0.1*u1/U1 + 0.05*u2/U2 + sigma*e);
+      euler )"
+         << euler1 << R"(*(u1/U1 - 0.5*u1n/U1 - x/X) = 0,
+        )"
+         << euler2 << R"(*(u1/U1 - 0.5*u1n/U1 - x/X + D*(u2/U2 - 0.8*u2n/U2 - x/X)) = 0;
+      set output_file precision 17; solve pass = 1;)";
+    return text.str();
+  }
+};
+
+TEST_F(FirstOrder, OfAPencilInAnyUnitsHasAnEstimateNotBelowItsError) {
+  const Numbers g_x = closed_form();
+  // Pencils in units from 1e-9 to 1e9, the first with the units and the d of a pair whose
+  // estimate from a sample of the rounding was 35 times too low.
+  std::vector<Pencil> pencils = {{"1.2349971647462988e-09", 0.1, 1e-9, 1, 1e8, 100}};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> power(-9, 9);
+  std::uniform_real_distribution<double> exponent(-12, -4);
+  const auto unit = [&] { return std::pow(10.0, power(random)); };
+  while (pencils.size() < 24) {
+    std::ostringstream d;
+    d.precision(17);
+    d << std::pow(10.0, exponent(random));
+    pencils.push_back({d.str(), unit(), unit(), unit(), unit(), unit()});
+  }
+  for (const Pencil& pencil : pencils) {
+    const std::string output = run(pencil.model());
+    const Numbers file = numbers_of("lin.d");
+    ASSERT_EQ(file.size(), 8U) << pencil.model() << output;
+    // The error in the units in which the policy is the closed form.
+    const double error = std::max(std::abs(file[6] * pencil.x / pencil.u1 - g_x[0]),
+                                  std::abs(file[7] * pencil.x / pencil.u2 - g_x[1])) /
+                         g_x[1];
+    const double estimate = warned_error(output);
+    if (estimate > 0) {
+      EXPECT_LE(error, estimate) << pencil.model();
+      EXPECT_LE(estimate, 1000 * error) << pencil.model();
+    } else {
+      EXPECT_LT(error, 1e-8) << pencil.model();
+    }
+  }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(LostDigits, AVariableFixedByTwoNearlyEqualEquationsIsWarnedOfWhereItsErro
        F + " + 1e-11*(w - 0.7) = 1.228080",
        {2, 3, 4},
        "\nWarning: the linear system of pass 2 at order 3 may have lost 12 of its 16 digits: its "
-       "estimated error is about 7.6e-05 of its scale.\n"},
+       "estimated error is about 0.00028 of its scale.\n"},
       {"0.7", F + " + 1e-9*(w - 0.7) = 1.228080", {2, 3, 4}},
       {"0.7", F + " + 1e-8*(w - 0.7) = 1.228080", {2, 3, 4}},
       {"0.7", F + " + 1e-6*(w - 0.7) = 1.228080", {}},
@@ -84,6 +84,147 @@ TEST_F(LostDigits, AVariableFixedByTwoNearlyEqualEquationsIsWarnedOfWhereItsErro
       EXPECT_LE(error, allowed * scale) << second << " at order " << order;
     }
   }
+}
+
+/// The largest difference between the derivatives of `order` that involve a perturbation variable,
+/// in two files of a model with one state and one perturbation variable, over the largest of all
+/// derivatives of that order in `wanted`.
+double pass2_error(const Numbers& got, const Numbers& wanted, int order) {
+  const auto nfuncs = static_cast<std::size_t>(wanted[2]);
+  // The point and the values, then order by order the indices x...x, sigma x...x, and so on.
+  std::size_t first = 3 + 1 + nfuncs;
+  for (int k = 1; k < order; ++k) first += (k + 1) * nfuncs;
+  double error = 0;
+  double scale = 0;
+  for (std::size_t at = first; at < first + (order + 1) * nfuncs; ++at) {
+    scale = std::max(scale, std::abs(wanted[at]));
+    if (at >= first + nfuncs) error = std::max(error, std::abs(got[at] - wanted[at]));
+  }
+  return error / scale;
+}
+
+TEST_F(LostDigits, AnEstimateGrowsWithTheErrorAndNotWithTheOrder) {
+  // The second equation adds D times an equation of its own to the first, so that every D gives
+  // the answer of that equation alone. Pass 2 solves each order in groups that are each nearly
+  // singular, and the error that one passes on to the next is mostly one that the next cancels.
+  const std::string first = "u - 0.9*un + 0.2*x + 0.1*exp(v - 1) + 0.05*u^2 + sigma*0.1*x - 0.45";
+  const std::string second = "v - 0.8*vn + 0.3*x - 0.2*u + 0.1*log(u) + 0.05*x*v - 0.35";
+  const auto model = [](const std::string& equations) {
+    return R"(model name = "ns", order = 3, state = 1, endog = 2, pert = 1;
+      var sigma = 0; state (x, xn) = 1; endog (u, un) = 1, (v, vn) = 1; pert sigma;
+      trans xn = 0.5*x + 0.1*u + 0.4;
+      euler )" +
+           equations + "; set output_file precision 17; solve;";
+  };
+  run(model(first + " = 0, " + second + " = 0"));
+  const Numbers wanted = numbers_of("ns.d");
+  std::map<std::string, std::map<int, double>> estimates;
+  for (const std::string d : {"1e-5", "1e-7", "1e-9", "1e-11"}) {
+    const std::string output =
+        run(model(first + " = 0, (" + first + ") + " + d + "*(" + second + ") = 0"));
+    const Numbers file = numbers_of("ns.d");
+    ASSERT_EQ(file.size(), wanted.size()) << output;
+    EXPECT_THAT(output, testing::Not(testing::HasSubstr("16 of its 16 digits"))) << d;
+    estimates[d] = warned_errors(output);
+    for (int order = 1; order <= 3; ++order) {
+      const double error = pass2_error(file, wanted, order);
+      if (estimates[d].contains(order)) {
+        EXPECT_LE(error, estimates[d][order]) << d << " at order " << order;
+        EXPECT_LE(estimates[d][order], 1000 * error) << d << " at order " << order;
+      } else {
+        EXPECT_LT(error, 1e-8) << d << " at order " << order;
+      }
+    }
+  }
+  // The error and its estimate grow as 1/D at every order.
+  EXPECT_TRUE(estimates["1e-5"].empty());
+  for (int order = 1; order <= 3; ++order)
+    EXPECT_LT(estimates["1e-11"][order], 1000 * estimates["1e-9"][order]) << order;
+}
+
+TEST_F(LostDigits, NoneAreLostInWideUnitsWhereTheNumbersAreRight) {
+  // Exact to rounding, with its variables in units from 1e-23 to 1e6 and its equations times
+  // factors from 1e-16 to 1e22: u3 = 1640000 (1 - 0.359 sigma), and u1 and u2 follow.
+  const std::string output = run(R"(model name = "fa4", order = 1, endog = 3, pert = 1;
+    var sigma = 0; policy u1 = 6.48e-23, u2 = 0.0023, u3 = 1640000; pert sigma;
+    euler ((u1/6.48e-23) - 0.261*(u3/1640000) + 0.01*(u2/0.0023) + 0.3*sigma)*1.34e+22 = 0.749*1.34e+22,
+          ((u2/0.0023) - 0.366*(u1/6.48e-23) - 0.2*sigma)*4.5e-16 = 0.634*4.5e-16,
+          ((u3/1640000) + 0.359*sigma)*55 = 55;
+    set output_file precision 17; solve;)");
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr("may have lost"))) << output;
+  const double y1 = (-0.261 * 0.359 - 0.3 - 0.01 * 0.2) / (1 + 0.01 * 0.366);
+  const Numbers file = numbers_of("fa4.d");
+  ASSERT_EQ(file.size(), 3U + 1 + 3 + 3);
+  EXPECT_THAT((Numbers{file[7] / 6.48e-23, file[8] / 0.0023, file[9] / 1640000}),
+              Near({y1, 0.2 + 0.366 * y1, -0.359}, 1e-15));
+}
+
+TEST_F(LostDigits, PassTwoWarnsWhereWhatCancelsLosesDigits) {
+  // The growth model in other units, with w fixed by two nearly repeated equations: the second
+  // minus 1e-4 times the first fixes w = 1e-6 exp(z/1e5) (k/1e6)^0.5, with no sigma in it. Its
+  // sigma-sigma derivative is what two right-hand sides of 1e7 and more leave where they cancel.
+  const auto model = [](const std::string& second) {
+    return R"(param alpha = 0.36, beta = 0.96, rho = 0.9;
+      param kss = (alpha*beta)^(1/(1 - alpha)), css = kss^alpha - kss;
+      model name = "w3", order = 2, state = 2, endog = 2, pert = 1;
+      state (k, k1) = 1e6*kss, (z, z1) = 0;
+      endog (c, c1) = 0.01*css, (w, w1) = 1e-6*kss^0.5;
+      var sigma = 0, e = [0, 1, 0]; pert sigma; random e;
+      trans k1 = 1e6*(exp(z/1e5)*(k/1e6)^alpha - c/0.01), z1 = 1e5*(rho*z/1e5 + sigma*e);
+      euler 1e7*(0.01/c - 0.01*beta*alpha*exp(z1/1e5)*(k1/1e6)^(alpha - 1)/c1) = 0,
+            1e3*()" +
+           second + R"() = 0; set output_file precision 17; solve;)";
+  };
+  const std::string w = "1.3e-9*(w/1e-6 - exp(z/1e5)*(k/1e6)^0.5)";
+  const std::string alone = run(model(w));
+  EXPECT_THAT(alone, testing::Not(testing::HasSubstr("may have lost"))) << alone;
+  const std::string output =
+      run(model("0.01/c - 0.01*beta*alpha*exp(z1/1e5)*(k1/1e6)^(alpha - 1)/c1 + " + w));
+  EXPECT_TRUE(warned_errors(output).contains(2)) << output;
+  // The warning is true: w's sigma-sigma derivative, the last number, is far from 0 beside w's
+  // second derivative by z, 4.4e-17, with z in its units of 1e5.
+  const Numbers file = numbers_of("w3.d");
+  EXPECT_GT(std::abs(file.back()), 1e-8 * 4.4e-17 * 1e10) << output;
+}
+
+TEST_F(LostDigits, TheSameModelInOtherUnitsHasTheSameWarnings) {
+  // The second equation is the first plus 0.001 (w - 0.7), so that w is 0.7 throughout and all its
+  // derivatives are 0. In units from 1e-11 to 1e4 rounding gives them values that are large in
+  // those units, but as small beside the scale of the policy as in units 1.
+  const std::string in_units_1 = R"(
+model name = "s1", order = 2, state = 3, endog = 2, pert = 2;
+var sigma = 0, tau = 0.0, e1 = [0.17866468], stay = 0.852;
+state (x1, x1n) = 0.0, (x2, x2n) = 0.42, (x3, x3n) = 1.99;
+endog (u1, u1n) = 1.44, (w, wn) = 0.7;
+pert sigma, tau;
+random e1;
+uf1(fa, fb) = fa^2 + fa*fb;
+trans x1n = (((-0.0309*x1 + 0.0869*u1 - 0.0292*atan((0.86*u1) - 2.3384)) + 0.299*(tau*u1)) - 0.495*(tau*e1) - 0.1494590529868934 + sigma*(0.77*e1 + 0.418*(e1*x1) + 0.356*(e1*u1)));
+trans x2n = (((-0.187*x2 + 0.142*x1n) + 0.203*(tau*x2)) + 0.519*(tau*e1) + 0.49854 + sigma*(0.38*e1 - 0.237*(e1*x2)));
+trans x3n = ((-0.0994*x3 + 0.109*u1 - 0.165*x2n) - 0.32*(tau*x3) + 2.100146 + sigma*(0.71*e1 + 0.0774*tan((0.33*x1 - 0.53*(sigma*e1)) - 0.048)));
+euler (((u1 + 0.133*cos((-0.78*x2 - 0.79*tau) - 0.2424) + 0.189*uf1((-0.87*x2) + 1.2654, (-0.86*x3) + 1.6524)) + 0.499*(tau*e1*x1)) + 0.246*exp(0.5*(tau*e1)) + sigma*(0.385*(x1*x1) + 0.126*1.0 + 0.429*(sigma*tau)) + 0.29*(exp(0.89*sigma*e1) - 1) + 0.136*exp(0.41*tau)*tau) = (1.9410269296965819),
+      (((u1 + 0.133*cos((-0.78*x2 - 0.79*tau) - 0.2424) + 0.189*uf1((-0.87*x2) + 1.2654, (-0.86*x3) + 1.6524)) + 0.499*(tau*e1*x1)) + 0.246*exp(0.5*(tau*e1)) + sigma*(0.385*(x1*x1) + 0.126*1.0 + 0.429*(sigma*tau)) + 0.29*(exp(0.89*sigma*e1) - 1) + 0.136*exp(0.41*tau)*tau + 0.001*(w - 0.7)) = (1.9410269296965819);
+set output_file precision 17;
+solve;
+)";
+  const std::string as_written = R"(
+model name = "s", order = 2, state = 3, endog = 2, pert = 2;
+var sigma = 0, tau = 0.0, e1 = [0.17866468], stay = 0.852;
+state (x1, x1n) = 0.0, (x2, x2n) = 5.4179999999999999e-08, (x3, x3n) = 6.8058;
+endog (u1, u1n) = 4.1615999999999999e-11, (w, wn) = 8260.0;
+pert sigma, tau;
+random e1;
+uf1(fa, fb) = fa^2 + fa*fb;
+trans x1n = 5.21*(((-0.0309*(x1/5.21) + 0.0869*(u1/2.8899999999999998e-11) - 0.0292*atan((0.86*(u1/2.8899999999999998e-11)) - 2.3384)) + 0.299*(tau*(u1/2.8899999999999998e-11))) - 0.495*(tau*e1) - 0.1494590529868934 + sigma*(0.77*e1 + 0.418*(e1*(x1/5.21)) + 0.356*(e1*(u1/2.8899999999999998e-11))));
+trans x2n = 1.29e-07*(((-0.187*(x2/1.29e-07) + 0.142*(x1n/5.21)) + 0.203*(tau*(x2/1.29e-07))) + 0.519*(tau*e1) + 0.49854 + sigma*(0.38*e1 - 0.237*(e1*(x2/1.29e-07))));
+trans x3n = 3.42*((-0.0994*(x3/3.42) + 0.109*(u1/2.8899999999999998e-11) - 0.165*(x2n/1.29e-07)) - 0.32*(tau*(x3/3.42)) + 2.100146 + sigma*(0.71*e1 + 0.0774*tan((0.33*(x1/5.21) - 0.53*(sigma*e1)) - 0.048)));
+euler ((((u1/2.8899999999999998e-11) + 0.133*cos((-0.78*(x2/1.29e-07) - 0.79*tau) - 0.2424) + 0.189*uf1((-0.87*(x2/1.29e-07)) + 1.2654, (-0.86*(x3/3.42)) + 1.6524)) + 0.499*(tau*e1*(x1/5.21))) + 0.246*exp(0.5*(tau*e1)) + sigma*(0.385*((x1/5.21)*(x1/5.21)) + 0.126*1.0 + 0.429*(sigma*tau)) + 0.29*(exp(0.89*sigma*e1) - 1) + 0.136*exp(0.41*tau)*tau)*5.2700000000000003e-11 = (1.9410269296965819)*5.2700000000000003e-11,
+      ((((u1/2.8899999999999998e-11) + 0.133*cos((-0.78*(x2/1.29e-07) - 0.79*tau) - 0.2424) + 0.189*uf1((-0.87*(x2/1.29e-07)) + 1.2654, (-0.86*(x3/3.42)) + 1.6524)) + 0.499*(tau*e1*(x1/5.21))) + 0.246*exp(0.5*(tau*e1)) + sigma*(0.385*((x1/5.21)*(x1/5.21)) + 0.126*1.0 + 0.429*(sigma*tau)) + 0.29*(exp(0.89*sigma*e1) - 1) + 0.136*exp(0.41*tau)*tau + 0.001*((w/11800.0) - 0.7))*21.6 = (1.9410269296965819)*21.6;
+set output_file precision 17;
+solve;
+)";
+  for (const std::string& model : {in_units_1, as_written})
+    EXPECT_THAT(run(model), testing::Not(testing::HasSubstr("may have lost"))) << model;
 }
 
 }  // namespace
