@@ -57,6 +57,8 @@ using enum Distribution;
 #define yyerror report_parse_error
 
 static void report_parse_error(std::string_view message) {
+  // A statement cut short where its source stops being text: that has been said.
+  if (input_state.stream->faulted()) return;
   refuse(message == "memory exhausted" ? "parser stack overflow" : message);
 }
 

@@ -32,16 +32,16 @@ constexpr std::size_t deepest_input = 64;
 constexpr std::size_t stack_per_level = 2048;  // several times what any operation takes
 
 /// False if the stream cannot be read. A directory shows that only when it is tried.
-bool read_source(std::istream& stream, const std::string& file_name,
+bool read_source(TextStream& stream, const std::string& file_name,
                  const std::optional<FileIdentity>& file) {
   input_state = {.stream = &stream, .file_name = file_name, .file = file};
   note_begun_source();
   while (parse_input() != 0) abandon_statement();
-  return !stream.bad();
+  return !stream.bad() || stream.faulted();
 }
 
 bool read_file(const std::string& name) {
-  std::ifstream file(name);
+  TextFile file(name);
   return file.is_open() && read_source(file, name, file_identity(name));
 }
 
@@ -98,7 +98,7 @@ bool run_source(const std::string& argument) {
     const std::optional<FileIdentity> input = file_identity(STDIN_FILENO);
     if (is_standard_output(input))
       return refuse_on_error("Standard input takes standard output as well, and cannot be read.");
-    return read_source(std::cin, "", input) || fail("Cannot open file ", argument);
+    return read_source(standard_input(), "", input) || fail("Cannot open file ", argument);
   }
   if (const char* role = unreadable_role(argument))
     return is_standard_output(file_identity(argument)) ? refuse_on_error(argument, role)

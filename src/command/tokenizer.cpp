@@ -77,8 +77,11 @@ bool skip_to_token(InputFrame& in) {
     while (std::isspace(peek(in)) != 0) ++in.pos;
     if (in.pos < in.line.size() && peek(in) != '#') return true;
     in.pos = 0;
-    in.line.clear();
-    if (!std::getline(*in.stream, in.line)) return false;
+    if (!in.stream->read_line(in.line)) {
+      in.line.clear();  // what there is of a line that ends in a fault is not run
+      in.stream->said_fault(", so nothing more of it is read.");
+      return false;
+    }
     ++in.line_no;
   }
 }

@@ -25,7 +25,7 @@ void write_coefficient_row(std::ostream& os, const LinearSystem& system, unsigne
 /// Reads one file into the rows after the first `filled`, which it counts on.
 bool read_coefficient_file(unsigned& filled, Matrix& A, Matrix& B, const std::string& name) {
   if (const char* role = unreadable_role(name)) return fail(name, role);
-  std::ifstream file(name);
+  TextFile file(name);
   if (!file) return fail(name, ": cannot open file.");
   unsigned ncols = 0;
   unsigned nrows = 0;
@@ -36,7 +36,8 @@ bool read_coefficient_file(unsigned& filled, Matrix& A, Matrix& B, const std::st
     file >> B(++filled, 1);
     for (unsigned col = 1; col <= ncols; ++col) file >> A(filled, col);
   }
-  return !file.fail() || fail(name, ": error reading data.");
+  if (!file.fail()) return true;
+  return !file.said_fault(", so it is not read.") && fail(name, ": error reading data.");
 }
 
 bool read_coefficient_files(Matrix& A, Matrix& B, const std::vector<std::string>& names) {

@@ -159,7 +159,7 @@ bool PerModel::write_derivatives() {
 
 bool PerModel::read_derivatives() {
   if (const char* role = unreadable_role(derivative_file_name())) return fail(deriv_file, role);
-  std::ifstream file(deriv_file);
+  TextFile file(deriv_file);
   if (!file) return fail("Cannot open input file ", deriv_file);
   return read_derivative_file(dmu, file, deriv_file);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/file_identity.h"
+#include "support/text_file.h"
 
 namespace zel {
 
@@ -16,7 +17,7 @@ namespace zel {
 struct InputFrame {
   std::size_t pos = 0;  ///< of the next character in `line`
   std::string line{};
-  std::istream* stream = nullptr;
+  TextStream* stream = nullptr;
   std::string file_name{};  ///< empty for standard input
   unsigned line_no = 0;
   std::optional<FileIdentity> file{};  ///< none for a source that is no regular file
