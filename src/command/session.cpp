@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -31,18 +32,48 @@ namespace {
 constexpr std::size_t deepest_input = 64;
 constexpr std::size_t stack_per_level = 2048;  // several times what any operation takes
 
+/// Runs the next statements of the source, as `parse_input` does. A statement in which memory runs
+/// out ends there, once all that it held is freed, and the next one runs: a solve has said which
+/// pass and order failed, and whatever else failed is said here.
+int parse_within_memory() {
+  try {
+    return parse_input();
+  } catch (const std::bad_alloc&) {
+    refuse("Memory ran out, so the rest of the statement was skipped.");
+    skip_rest_of_statement();
+    return 1;
+  }
+}
+
 /// False if the stream cannot be read. A directory shows that only when it is tried.
 bool read_source(TextStream& stream, const std::string& file_name,
                  const std::optional<FileIdentity>& file) {
   input_state = {.stream = &stream, .file_name = file_name, .file = file};
   note_begun_source();
-  while (parse_input() != 0) abandon_statement();
+  while (parse_within_memory() != 0) abandon_statement();
   return !stream.bad() || stream.faulted();
 }
 
 bool read_file(const std::string& name) {
   TextFile file(name);
   return file.is_open() && read_source(file, name, file_identity(name));
+}
+
+/// The source that includes a nested one, put back however the nested one ends.
+class Including {
+ public:
+  Including() { input_stack.push_back(input_state); }
+  Including(const Including&) = delete;
+  Including& operator=(const Including&) = delete;
+  ~Including() {
+    input_state = std::move(input_stack.back());
+    input_stack.pop_back();
+  }
+};
+
+bool read_nested(const std::string& name) {
+  const Including including;
+  return read_file(name);
 }
 
 std::optional<FileIdentity> source_identity(const std::string& argument) {
@@ -118,11 +149,7 @@ void include_file(const NamedExpr& file) {
     refuse(file.name, role);
     return;
   }
-  input_stack.push_back(input_state);
-  const bool read = read_file(file.name);
-  input_state = std::move(input_stack.back());
-  input_stack.pop_back();
-  if (!read) refuse("Cannot open file ", file.name);
+  if (!read_nested(file.name)) refuse("Cannot open file ", file.name);
 }
 
 void clear_session() {

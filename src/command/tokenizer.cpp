@@ -112,9 +112,7 @@ int read_word(InputFrame& in, NamedExpr& value) {
   return token;
 }
 
-}  // namespace
-
-int next_token(NamedExpr* value) {
+int read_token(NamedExpr* value) {
   InputFrame& in = input_state;
   *value = {};
   if (!skip_to_token(in)) return YYEOF;
@@ -124,6 +122,15 @@ int next_token(NamedExpr* value) {
   if (std::isalpha(c) != 0) return read_word(in, *value);
   ++in.pos;
   return c != 0 ? c : YYUNDEF;
+}
+
+}  // namespace
+
+int next_token(NamedExpr* value) { return input_state.last_token = read_token(value); }
+
+void skip_rest_of_statement() {
+  NamedExpr value;
+  while (input_state.last_token != ';' && input_state.last_token != YYEOF) next_token(&value);
 }
 
 }  // namespace zel

@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -87,20 +88,23 @@ void PerModel::compute_equation_coefficients(std::ostream& out, unsigned equatio
       !start_from_lower_orders(lower_file, equation))
     return;
 
-  const PassBindings bindings(*this);
-  SymbolicDerivs derivs = setup_pert_derivatives();
-  if (!check_pert_values(derivs)) return;
-  for (unsigned i = 1; i <= nEndogVars; ++i)
-    if (i != equation) derivs.values()[i] = Expr();
-  for (unsigned order = 1; order < nOrder; ++order) {
-    print_pert_heading(order);
-    form_pert_rows(order, derivs, nullptr);
-  }
-  compute_coefficient_order(out, derivs);
+  // A failure has said why, and leaves nothing to undo.
+  std::ignore = within_memory(pert_unknowns(nOrder).where(), [&] {
+    const PassBindings bindings(*this);
+    SymbolicDerivs derivs = setup_pert_derivatives();
+    if (!check_pert_values(derivs)) return false;
+    for (unsigned i = 1; i <= nEndogVars; ++i)
+      if (i != equation) derivs.values()[i] = Expr();
+    for (unsigned order = 1; order < nOrder; ++order) {
+      print_pert_heading(order);
+      form_pert_rows(order, derivs, nullptr);
+    }
+    return compute_coefficient_order(out, derivs);
+  });
 }
 
 /// Nothing is written until all rows are known to be finite.
-void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs) {
+bool PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs) {
   struct Row {
     MultiIndex index;
     unsigned number;
@@ -112,7 +116,7 @@ void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& deri
     rows.push_back({index, number, eq});
     system.set_row(static_cast<unsigned>(rows.size()), eq);
   });
-  if (!system.check_finite()) return;
+  if (!system.check_finite()) return false;
 
   out << system.A.cols() << ' ' << system.A.rows() << '\n';
   print_pert_heading(nOrder);
@@ -123,6 +127,7 @@ void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& deri
     write_coefficient_row(std::cout, system, row);
     write_coefficient_row(out, system, row);
   }
+  return true;
 }
 
 void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
@@ -137,8 +142,10 @@ void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
     return read_coefficient_files(system->A, system->B, files);
   };
   record_solve([&] {
-    return start_from_lower_orders(lower_file, 0, read_rows) && system->solve_into(dmu) &&
-           finish_pert_pass();
+    return within_memory(pert_unknowns(nOrder).where(), [&] {
+      return start_from_lower_orders(lower_file, 0, read_rows) && system->solve_into(dmu) &&
+             finish_pert_pass();
+    });
   });
 }
 

@@ -15,21 +15,27 @@ namespace zel {
 
 bool Unknowns::check_size() const {
   constexpr Real block_overhead = 128;  // in the store, its symbolic twin and its evaluation
-  const std::string of_pass = " of pass " + std::to_string(pass);
-  if (!check_capacity("The derivative store" + of_pass,
-                      DerivStore::count_blocks(order, nvars) * nfuncs, "derivatives",
-                      2 * sizeof(Real) + block_overhead / nfuncs))
-    return false;
+  return check_capacity("The derivative store of pass " + std::to_string(pass),
+                        DerivStore::count_blocks(order, nvars) * nfuncs, "derivatives",
+                        2 * sizeof(Real) + block_overhead / nfuncs) &&
+         check_system_size();
+}
 
+bool Unknowns::check_system_size() const {
   constexpr Real copies = 1.25;  // the matrix, and the block of it that is being solved
   const bool by_schur = pass == 1 && order == 1;
   const Real nrows = by_schur ? nvars + nfuncs : count();
-  return check_capacity("The linear system" + of_pass + " at order " + std::to_string(order), nrows,
-                        "unknowns", copies * nrows * sizeof(Real));
+  return check_capacity(
+      "The linear system of pass " + std::to_string(pass) + " at order " + std::to_string(order),
+      nrows, "unknowns", copies * nrows * sizeof(Real));
+}
+
+std::string Unknowns::where() const {
+  return "in pass " + std::to_string(pass) + " at order " + std::to_string(order);
 }
 
 bool Unknowns::give_up(std::string_view reason) const {
-  return fail("Solve failed in pass ", pass, " at order ", order, ": ", reason);
+  return fail("Solve failed ", where(), ": ", reason);
 }
 
 std::string_view not_finite() {
@@ -82,6 +88,7 @@ bool LinearSystem::check_finite() const {
 
 bool LinearSystem::solve_into(DerivStore& store) {
   if (!check_finite()) return false;
+  if (!lapack_has_room()) return unknowns.give_up(out_of_memory);
   const LUSolve solved = solve_by_blocks(A, B);
   if (solved.singular()) return unknowns.give_up("the linear system is singular.");
   if (!all_finite(B)) return unknowns.give_up(not_finite());

@@ -111,11 +111,12 @@ void PerModel::solve() {
     if (nPass != 1 && !check_pert_pass()) return false;
     // Pass 1 keeps the endogenous variables' values as its expansion point, and pass 2 takes them.
     if (nPass == 0 && nPertVars > 0 && !check_weighed_rows(values_of(endog))) return false;
-    if (nPass != 2 && !compute_state_derivatives()) return false;
+    if (nPass != 2 && !within_memory("in pass 1", [&] { return compute_state_derivatives(); }))
+      return false;
     if (nPass == 0) known_file = deriv_file;
     if (nPass == 1) return true;
     // A solve that failed leaves `nPass` alone, so that the next one starts where this one did.
-    if (!compute_pert_derivatives()) return false;
+    if (!within_memory("in pass 2", [&] { return compute_pert_derivatives(); })) return false;
     nPass = 2;
     return true;
   });

@@ -65,7 +65,8 @@ bool PerModel::compute_state_derivatives() {
 
   const PassBindings bindings(*this);
   for (const Expr& variable : pert) set_definition(variable, make_constant(variable->value));
-  if (!compute_first_order()) return false;
+  if (!within_memory(state_unknowns(1).where(), [&] { return compute_first_order(); }))
+    return false;
 
   SymbolicDerivs derivs(nOrder, nStateVars, nEndogVars);
   make_policy_functions(mu, endog, x);
@@ -74,7 +75,8 @@ bool PerModel::compute_state_derivatives() {
 
   differentiate_once(derivs);
   for (unsigned order = 2; order <= nOrder; ++order)
-    if (!timed_order(order, [&] { return compute_order(order, derivs); })) return false;
+    if (!timed_order(state_unknowns(order), [&] { return compute_order(order, derivs); }))
+      return false;
 
   dmu.m_known_orders = nOrder + 1;
   ready = nPertVars == 0;
@@ -182,6 +184,7 @@ bool PerModel::compute_first_order() {
   warn_unless_steady(equations, A, B);
 
   say(" solve Ricatti equations...");
+  if (!lapack_has_room()) return state_unknowns(1).give_up(out_of_memory);
   Matrix P(nEndogVars, nStateVars);
   if (const std::string failure = Lapack_schur_solve(A, B, P); !failure.empty())
     return state_unknowns(1).give_up(failure);
@@ -245,6 +248,7 @@ void PerModel::differentiate_once(SymbolicDerivs& derivs) const {
 
 bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
   dmu.m_known_orders = order;
+  if (!state_unknowns(order).check_system_size()) return false;
   expect_derivatives = order == nOrder;
   LinearSystem system(state_unknowns(order));
   say("Order: ", order, ", Total equations: ", system.A.rows());

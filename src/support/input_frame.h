@@ -21,6 +21,7 @@ struct InputFrame {
   std::string file_name{};  ///< empty for standard input
   unsigned line_no = 0;
   std::optional<FileIdentity> file{};  ///< none for a source that is no regular file
+  int last_token = ';';                ///< the code of the last token read, ';' before the first
 };
 
 /// The source being read.
