@@ -80,6 +80,18 @@ std::optional<FileIdentity> source_identity(const std::string& argument) {
   return argument.starts_with('-') ? file_identity(STDIN_FILENO) : file_identity(argument);
 }
 
+/// Runs one source of the command line. Memory that runs out outside a statement, as the source is
+/// opened, ends that source alone.
+bool run_whole_source(const std::string& argument) {
+  try {
+    return run_source(argument);
+  } catch (const std::bad_alloc&) {
+    say("Memory ran out, so ", argument.starts_with('-') ? "standard input" : argument,
+        " was not read to its end.");
+    return true;
+  }
+}
+
 /// Each in turn, while those that follow it are kept from being overwritten.
 bool run_sources(std::span<const std::string> arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -87,7 +99,7 @@ bool run_sources(std::span<const std::string> arguments) {
     for (const std::string& later : arguments.subspan(i + 1))
       if (const std::optional<FileIdentity> file = source_identity(later))
         later_sources.push_back(*file);
-    if (!run_source(arguments[i])) return false;
+    if (!run_whole_source(arguments[i])) return false;
   }
   return true;
 }
@@ -109,7 +121,7 @@ void skip_rest_of(InputFrame& source) {
 
 int run_session(std::span<const std::string> arguments) {
   reserve_stack(deepest_expression * stack_per_level);
-  const bool all_read = arguments.empty() ? run_source("-") : run_sources(arguments);
+  const bool all_read = arguments.empty() ? run_whole_source("-") : run_sources(arguments);
   clear_macros();
   clear_session();
   clear_kai_pairs();
