@@ -47,6 +47,7 @@ inline int parse_input() { return yyparse(); }
 #include "solver/random/random_data.h"
 #include "support/input_frame.h"
 #include "support/number_format.h"
+#include "support/text_file.h"
 
 using namespace zel;
 using enum Distribution;

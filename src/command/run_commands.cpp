@@ -20,6 +20,7 @@
 #include "solver/taylor/derivative_file.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {

@@ -25,6 +25,7 @@
 #include "support/capacity.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {

@@ -9,6 +9,7 @@
 #include "command/grammar.h"
 #include "expression/leaves.h"
 #include "support/input_frame.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {

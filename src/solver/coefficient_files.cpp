@@ -15,6 +15,7 @@
 #include "solver/bindings.h"
 #include "solver/model.h"
 #include "support/file_identity.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {

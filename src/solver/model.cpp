@@ -13,6 +13,7 @@
 #include "support/file_identity.h"
 #include "support/input_frame.h"
 #include "support/number_format.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {

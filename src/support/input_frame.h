@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "support/file_identity.h"
-#include "support/text_file.h"
 
 namespace zel {
+
+class TextStream;
 
 /// How far one command source has been read.
 struct InputFrame {
