@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Every file that the program reads by lines or by words is text: no line of a command file, data
 // file, coefficient file or start file holds a byte 0, and none comes near `longest_line`. A file

@@ -1,8 +1,8 @@
 // An allocation that fails ends its statement with a message, and the run goes on. Under a limit on
 // the address space, a solve that cannot fit is refused before it allocates, and one that runs out
-// of memory on the way fails as a solve: it says where, writes no file, and the statement after it
-// runs. The address sanitizer needs far more address space than these limits leave, so these tests
-// run only without it.
+// of memory on the way fails as a solve: it says where, writes no file in part, and the statement
+// after it runs. The address sanitizer needs far more address space than these limits leave, so
+// these tests run only without it.
 
 #include <filesystem>
 #include <string>
