@@ -83,6 +83,11 @@ std::string ProgramTest::run_with_file_limit(const std::string& input, int block
   return outcome.output;
 }
 
+ProgramTest::Outcome ProgramTest::run_with_memory_limit(const std::string& input, long kib) const {
+  return run_in_pipeline("ulimit -v " + std::to_string(kib) + " && exec timeout -s KILL 60", "",
+                         input, "");
+}
+
 void ProgramTest::expect_outputs(std::initializer_list<Case> cases) const {
   for (const auto& [input, output] : cases) {
     SCOPED_TRACE(input);

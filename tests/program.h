@@ -47,6 +47,9 @@ class ProgramTest : public testing::Test {
   std::string run_with_file_limit(const std::string& input, int blocks,
                                   bool signal_ignored = false) const;
 
+  /// The same as `run_piped` with the address space of the program limited to `kib` KiB.
+  Outcome run_with_memory_limit(const std::string& input, long kib) const;
+
   /// Runs each input in a process of its own, and expects exactly its output.
   void expect_outputs(std::initializer_list<Case> cases) const;
 

@@ -47,6 +47,7 @@ inline int parse_input() { return yyparse(); }
 #include "solver/random/random_data.h"
 #include "support/input_frame.h"
 #include "support/number_format.h"
+#include "support/text_file.h"
 
 using namespace zel;
 using enum Distribution;
@@ -57,6 +58,8 @@ using enum Distribution;
 #define yyerror report_parse_error
 
 static void report_parse_error(std::string_view message) {
+  // A statement cut short where its source stops being text: that has been said.
+  if (input_state.stream->faulted()) return;
   refuse(message == "memory exhausted" ? "parser stack overflow" : message);
 }
 

@@ -14,9 +14,11 @@ RbTree<NameEntry> symbol_table(name_pool);
 RbTree<NameEntry> expr_table(name_pool);
 
 void NameEntry::bind(const Expr& value, bool shown) {
+  // Taken first, so that memory running out here leaves the entry as it was.
+  const char* display = shown && !value.null() ? intern_name(name) : nullptr;
   withdraw_name();
   e = value;
-  if (shown && !e.null()) e->name = intern_name(name);
+  if (display != nullptr) e->name = display;
 }
 
 // A variable that the model took over, and a symbol that stands for an expression, pass their name

@@ -20,6 +20,7 @@
 #include "solver/taylor/derivative_file.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {
@@ -126,10 +127,10 @@ std::string shown_word(const std::string& word) {
 /// Every number of the file; none, after saying why, when a word is not a finite number or there is
 /// no number at all. The file is read whole before any point is tested, so a bad word anywhere
 /// tests nothing and moves no variable.
-std::optional<std::vector<Real>> read_start_file(std::istream& file, const std::string& file_name) {
+std::optional<std::vector<Real>> read_start_file(TextStream& file, const std::string& file_name) {
   std::vector<Real> values;
   unsigned line_no = 0;
-  for (std::string line; std::getline(file, line);) {
+  for (std::string line; file.read_line(line);) {
     ++line_no;
     std::istringstream words(line);
     for (std::string word; words >> word;) {
@@ -142,6 +143,7 @@ std::optional<std::vector<Real>> read_start_file(std::istream& file, const std::
       values.push_back(*value);
     }
   }
+  if (file.said_fault(", so nothing was tested.")) return std::nullopt;
   if (values.empty()) {
     fail(file_name, " holds no start values, so nothing was tested.");
     return std::nullopt;
@@ -153,10 +155,8 @@ bool read_start_values(const std::string& file_name) {
   if (!check_model()) return false;
   if (file_name.empty()) return fail("Test input filename not specified!");
   if (const char* role = unreadable_role(file_name)) return fail(file_name, role);
-  std::ifstream file;
-  open_to_read(file, file_name);
-  file.peek();  // a directory opens, and fails only here
-  if (file.fail()) return fail("Fail to open input file ", file_name);
+  TextFile file(file_name);
+  if (!file.can_be_read()) return fail("Fail to open input file ", file_name);
   if (ex_stack.empty())
     return refuse("No start variables are given for the values in ", file_name, '.');
   if (!check_start_variables()) return false;
@@ -206,11 +206,11 @@ bool load_named_derivs(const NamedExpr& name, const NamedExpr& file) {
   if (loaded_derivs.contains(name.name)) return refuse(name.name, " already existed.");
   if (file.name.empty()) return refuse("Derivative file not specified.");
   if (const char* role = unreadable_role(file.name)) return refuse(file.name, role);
-  std::ifstream in;
-  open_to_read(in, file.name);
-  if (!in.is_open()) return refuse("Cannnot open file ", file.name);
+  TextFile in(file.name);
+  if (!in) return refuse("Cannnot open file ", file.name);
   auto store = std::make_shared<DerivStore>();
-  if (!read_derivative_data(*store, in)) return refuse("Error reading file ", file.name);
+  if (!read_derivative_data(*store, in))
+    return !in.faulted() && refuse("Error reading file ", file.name);
   loaded_derivs[name.name] = std::move(store);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "support/capacity.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {
@@ -31,17 +33,30 @@ namespace {
 constexpr std::size_t deepest_input = 64;
 constexpr std::size_t stack_per_level = 2048;  // several times what any operation takes
 
+/// Runs the next statements of the source, as `parse_input` does. A statement in which memory runs
+/// out ends there, once all that it held is freed, and the next one runs: a solve has said which
+/// pass and order failed, and whatever else failed is said here.
+int parse_within_memory() {
+  try {
+    return parse_input();
+  } catch (const std::bad_alloc&) {
+    refuse("Memory ran out, so the rest of the statement was skipped.");
+    skip_rest_of_statement();
+    return 1;
+  }
+}
+
 /// False if the stream cannot be read. A directory shows that only when it is tried.
-bool read_source(std::istream& stream, const std::string& file_name,
+bool read_source(TextStream& stream, const std::string& file_name,
                  const std::optional<FileIdentity>& file) {
   input_state = {.stream = &stream, .file_name = file_name, .file = file};
   note_begun_source();
-  while (parse_input() != 0) abandon_statement();
-  return !stream.bad();
+  while (parse_within_memory() != 0) abandon_statement();
+  return !stream.bad() || stream.faulted();
 }
 
 bool read_file(const std::string& name) {
-  std::ifstream file(name);
+  TextFile file(name, TextFile::Writer::wait);
   return file.is_open() && read_source(file, name, node_identity(name));
 }
 
@@ -65,8 +80,37 @@ bool check_source(const std::string& argument) {
   return true;
 }
 
+/// The source that includes a nested one, put back however the nested one ends.
+class Including {
+ public:
+  Including() { input_stack.push_back(input_state); }
+  Including(const Including&) = delete;
+  Including& operator=(const Including&) = delete;
+  ~Including() {
+    input_state = std::move(input_stack.back());
+    input_stack.pop_back();
+  }
+};
+
+bool read_nested(const std::string& name) {
+  const Including including;
+  return read_file(name);
+}
+
 std::optional<FileIdentity> source_identity(const std::string& argument) {
   return argument.starts_with('-') ? node_identity(STDIN_FILENO) : node_identity(argument);
+}
+
+/// Runs one source of the command line. Memory that runs out outside a statement, as the source is
+/// opened, ends that source alone.
+bool run_whole_source(const std::string& argument) {
+  try {
+    return run_source(argument);
+  } catch (const std::bad_alloc&) {
+    say("Memory ran out, so ", argument.starts_with('-') ? "standard input" : argument,
+        " was not read to its end.");
+    return true;
+  }
 }
 
 /// Each in turn, while those that follow it are kept from being overwritten. Every one is known
@@ -79,7 +123,7 @@ bool run_sources(std::span<const std::string> arguments) {
     for (const std::string& later : arguments.subspan(i + 1))
       if (const std::optional<FileIdentity> file = source_identity(later))
         later_sources.push_back(*file);
-    if (!run_source(arguments[i])) return false;
+    if (!run_whole_source(arguments[i])) return false;
   }
   return true;
 }
@@ -93,7 +137,7 @@ void skip_rest_of(InputFrame& source) {
 
 int run_session(std::span<const std::string> arguments) {
   reserve_stack(deepest_expression * stack_per_level);
-  const bool all_read = arguments.empty() ? run_source("-") : run_sources(arguments);
+  const bool all_read = arguments.empty() ? run_whole_source("-") : run_sources(arguments);
   clear_macros();
   clear_session();
   clear_kai_pairs();
@@ -110,7 +154,7 @@ int run_session(std::span<const std::string> arguments) {
 bool run_source(const std::string& argument) {
   if (!check_source(argument)) return false;
   if (argument.starts_with('-'))
-    return read_source(std::cin, "", node_identity(STDIN_FILENO)) ||
+    return read_source(standard_input(), "", node_identity(STDIN_FILENO)) ||
            fail("Cannot open file ", argument);
   return read_file(argument) || fail("Cannot open file ", argument);
 }
@@ -127,11 +171,7 @@ void include_file(const NamedExpr& file) {
     refuse(file.name, role);
     return;
   }
-  input_stack.push_back(input_state);
-  const bool read = read_file(file.name);
-  input_state = std::move(input_stack.back());
-  input_stack.pop_back();
-  if (!read) refuse("Cannot open file ", file.name);
+  if (!read_nested(file.name)) refuse("Cannot open file ", file.name);
 }
 
 void clear_session() {

@@ -9,6 +9,7 @@
 #include "command/grammar.h"
 #include "expression/leaves.h"
 #include "support/input_frame.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {
@@ -77,8 +78,11 @@ bool skip_to_token(InputFrame& in) {
     while (std::isspace(peek(in)) != 0) ++in.pos;
     if (in.pos < in.line.size() && peek(in) != '#') return true;
     in.pos = 0;
-    in.line.clear();
-    if (!std::getline(*in.stream, in.line)) return false;
+    if (!in.stream->read_line(in.line)) {
+      in.line.clear();  // what there is of a line that ends in a fault is not run
+      in.stream->said_fault(", so nothing more of it is read.");
+      return false;
+    }
     ++in.line_no;
   }
 }
@@ -109,9 +113,7 @@ int read_word(InputFrame& in, NamedExpr& value) {
   return token;
 }
 
-}  // namespace
-
-int next_token(NamedExpr* value) {
+int read_token(NamedExpr* value) {
   InputFrame& in = input_state;
   *value = {};
   if (!skip_to_token(in)) return YYEOF;
@@ -121,6 +123,15 @@ int next_token(NamedExpr* value) {
   if (std::isalpha(c) != 0) return read_word(in, *value);
   ++in.pos;
   return c != 0 ? c : YYUNDEF;
+}
+
+}  // namespace
+
+int next_token(NamedExpr* value) { return input_state.last_token = read_token(value); }
+
+void skip_rest_of_statement() {
+  NamedExpr value;
+  while (input_state.last_token != ';' && input_state.last_token != YYEOF) next_token(&value);
 }
 
 }  // namespace zel

@@ -12,4 +12,8 @@ inline bool option_mode = false;
 /// a line only when it needs a token from it.
 int next_token(NamedExpr* value);
 
+/// Reads the tokens that are left of the statement being read, up to its ";" or the end of the
+/// source, unless the last token read ended it.
+void skip_rest_of_statement();
+
 }  // namespace zel

@@ -320,18 +320,32 @@ void PerModel::set_atom_values() const {
 /// reduced while its own next state is bound.
 Expr PerModel::average_over_beliefs(unsigned belief, const Expr& matrix,
                                     const std::function<Expr()>& term) {
-  stage2_active = true;
-  bind_belief_state(belief, dummy, info);
+  /// The placeholders read the belief states only while the average is formed, however it ends.
+  class Forming {
+   public:
+    explicit Forming(PerModel& model) : m_model(model) { stage2_active = true; }
+    Forming(const Forming&) = delete;
+    Forming& operator=(const Forming&) = delete;
+    ~Forming() {
+      m_model.info.fill({});
+      m_model.info1.fill({});
+      stage2_active = false;
+    }
+
+   private:
+    PerModel& m_model;
+  };
   PartialSum average;
-  for (unsigned next = 1; next <= count_next_beliefs(); ++next) {
-    if (nStateVars > 0) bind_belief_state(next, dummy1, info1);
-    set_atom_values();
-    const Real probability = transition_probability(matrix, belief, next);
-    if (probability != 0) accumulate_term(probability, term().expectation(), average);
+  {
+    const Forming forming(*this);
+    bind_belief_state(belief, dummy, info);
+    for (unsigned next = 1; next <= count_next_beliefs(); ++next) {
+      if (nStateVars > 0) bind_belief_state(next, dummy1, info1);
+      set_atom_values();
+      const Real probability = transition_probability(matrix, belief, next);
+      if (probability != 0) accumulate_term(probability, term().expectation(), average);
+    }
   }
-  info.fill({});
-  info1.fill({});
-  stage2_active = false;
   return make_sum(std::move(average));
 }
 

@@ -8,12 +8,14 @@
 #include <iomanip>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "solver/bindings.h"
 #include "solver/model.h"
 #include "support/file_identity.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {
@@ -25,9 +27,8 @@ void write_coefficient_row(std::ostream& os, const LinearSystem& system, unsigne
 /// Reads one file into the rows after the first `filled`, which it counts on.
 bool read_coefficient_file(unsigned& filled, Matrix& A, Matrix& B, const std::string& name) {
   if (const char* role = unreadable_role(name)) return fail(name, role);
-  std::ifstream file;
-  open_to_read(file, name);
-  if (!file.is_open()) return fail(name, ": cannot open file.");
+  TextFile file(name);
+  if (!file) return fail(name, ": cannot open file.");
   unsigned ncols = 0;
   unsigned nrows = 0;
   if (file >> ncols && ncols != A.cols()) return fail(name, ": number of coefficients not right.");
@@ -37,7 +38,8 @@ bool read_coefficient_file(unsigned& filled, Matrix& A, Matrix& B, const std::st
     file >> B(++filled, 1);
     for (unsigned col = 1; col <= ncols; ++col) file >> A(filled, col);
   }
-  return !file.fail() || fail(name, ": error reading data.");
+  if (!file.fail()) return true;
+  return !file.said_fault(", so it is not read.") && fail(name, ": error reading data.");
 }
 
 bool read_coefficient_files(Matrix& A, Matrix& B, const std::vector<std::string>& names) {
@@ -88,21 +90,24 @@ void PerModel::compute_equation_coefficients(std::ostream& out, unsigned equatio
       !start_from_lower_orders(lower_file, equation))
     return;
 
-  const PassBindings bindings(*this);
-  warn_unless_steady_without_states();
-  SymbolicDerivs derivs = setup_pert_derivatives();
-  if (!check_pert_values(derivs)) return;
-  for (unsigned i = 1; i <= nEndogVars; ++i)
-    if (i != equation) derivs.values()[i] = Expr();
-  for (unsigned order = 1; order < nOrder; ++order) {
-    print_pert_heading(order);
-    form_pert_rows(order, derivs, nullptr);
-  }
-  compute_coefficient_order(out, derivs);
+  // A failure has said why, and leaves nothing to undo.
+  std::ignore = within_memory(pert_unknowns(nOrder).where(), [&] {
+    const PassBindings bindings(*this);
+    warn_unless_steady_without_states();
+    SymbolicDerivs derivs = setup_pert_derivatives();
+    if (!check_pert_values(derivs)) return false;
+    for (unsigned i = 1; i <= nEndogVars; ++i)
+      if (i != equation) derivs.values()[i] = Expr();
+    for (unsigned order = 1; order < nOrder; ++order) {
+      print_pert_heading(order);
+      form_pert_rows(order, derivs, nullptr);
+    }
+    return compute_coefficient_order(out, derivs);
+  });
 }
 
 /// Nothing is written until all rows are known to be finite.
-void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs) {
+bool PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs) {
   struct Row {
     MultiIndex index;
     unsigned number;
@@ -114,7 +119,7 @@ void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& deri
     rows.push_back({index, number, eq});
     system.set_row(static_cast<unsigned>(rows.size()), eq);
   });
-  if (!system.check_finite()) return;
+  if (!system.check_finite()) return false;
 
   out << system.A.cols() << ' ' << system.A.rows() << '\n';
   print_pert_heading(nOrder);
@@ -125,6 +130,7 @@ void PerModel::compute_coefficient_order(std::ostream& out, SymbolicDerivs& deri
     write_coefficient_row(std::cout, system, row);
     write_coefficient_row(out, system, row);
   }
+  return true;
 }
 
 void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
@@ -141,8 +147,10 @@ void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
   record_solve([&] {
     lower_error = 0;
     pair_units.clear();
-    return start_from_lower_orders(lower_file, 0, read_rows) &&
-           system->solve_into(dmu, lower_error, pair_units) && finish_pert_pass();
+    return within_memory(pert_unknowns(nOrder).where(), [&] {
+      return start_from_lower_orders(lower_file, 0, read_rows) &&
+             system->solve_into(dmu, lower_error, pair_units) && finish_pert_pass();
+    });
   });
 }
 

@@ -16,6 +16,7 @@
 #include <lapack.h>
 
 #include "support/assertion.h"
+#include "support/capacity.h"
 #include "support/input_frame.h"
 
 namespace zel {
@@ -23,6 +24,10 @@ namespace zel {
 static_assert(std::is_same_v<lapack_int, int>, "EquilibratedLU keeps the pivots as int");
 
 namespace {
+
+/// The bytes of the work buffer that OpenBLAS maps for itself, as it is built for x86-64, and a
+/// page.
+constexpr long long lapack_buffer = (128LL << 20) + 4096;
 
 /// Multiplies the rows and the columns of A by powers of 2 that bring the sum of the magnitudes in
 /// each near 1, and returns the factors. Returns 0, or the number of a row or column that is all 0.
@@ -131,6 +136,24 @@ LUSolve solve_equilibrated(Matrix& A, Matrix& B, SimpleVector<Real>& rows,
 }
 
 }  // namespace
+
+bool lapack_has_room() {
+  // OpenBLAS maps its buffer the first time that a routine needs it and keeps it for the run, but
+  // where the address space has no room for it, it tries again for ever. So the first LU step maps
+  // it here, where the room is known to be there. Without a limit, mapping it fails only where
+  // the machine itself has no memory left.
+  static bool mapped = !address_space_limited();
+  if (mapped) return true;
+  if (const auto left = static_cast<long long>(memory_left()); left < lapack_buffer)
+    return fail("LAPACK needs ", lapack_buffer, " bytes of address space for its work, but only ",
+                left, " are left.");
+  Real one = 1;
+  const lapack_int n = 1;
+  lapack_int pivot = 0;
+  lapack_int info = 0;
+  LAPACK_dgetrf(&n, &n, &one, &n, &pivot, &info);
+  return mapped = true;
+}
 
 int binary_exponent(Real x) {
   int exponent = 0;

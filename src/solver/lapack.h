@@ -29,6 +29,10 @@ struct LUSolve {
 /// below this: rounding alone then moves it to a singular one.
 Real singular_rcond(unsigned n);
 
+/// Whether LAPACK has the room that it needs for its own work; says so if not. Every solve asks
+/// before its first call.
+[[nodiscard]] bool lapack_has_room();
+
 /// Solves A X = B: B becomes X, and A the LU factors of A with its rows and columns scaled by
 /// powers of 2 that bring the magnitudes in each to a sum near 1. The scaling changes no digit,
 /// and makes the pivots and the condition estimate much the same whatever the units of the unknowns

@@ -17,23 +17,29 @@ namespace zel {
 
 bool Unknowns::check_size() const {
   constexpr Real block_overhead = 128;  // in the store, its symbolic twin and its evaluation
-  const std::string of_pass = " of pass " + std::to_string(pass);
-  if (!check_capacity("The derivative store" + of_pass,
-                      DerivStore::count_blocks(order, nvars) * nfuncs, "derivatives",
-                      2 * sizeof(Real) + block_overhead / nfuncs))
-    return false;
+  return check_capacity("The derivative store of pass " + std::to_string(pass),
+                        DerivStore::count_blocks(order, nvars) * nfuncs, "derivatives",
+                        2 * sizeof(Real) + block_overhead / nfuncs) &&
+         check_system_size();
+}
 
+bool Unknowns::check_system_size() const {
   // The matrix, the factors of its blocks where it has more than one, which are no more than half
   // of it, and the list of the entries beside them, at most an eighth of it in 4-byte indices.
   constexpr Real copies = 1 + 0.5 + 0.125 / 2;
   const bool by_schur = pass == 1 && order == 1;
   const Real nrows = by_schur ? nvars + nfuncs : count();
-  return check_capacity("The linear system" + of_pass + " at order " + std::to_string(order), nrows,
-                        "unknowns", copies * nrows * sizeof(Real));
+  return check_capacity(
+      "The linear system of pass " + std::to_string(pass) + " at order " + std::to_string(order),
+      nrows, "unknowns", copies * nrows * sizeof(Real));
+}
+
+std::string Unknowns::where() const {
+  return "in pass " + std::to_string(pass) + " at order " + std::to_string(order);
 }
 
 bool Unknowns::give_up(std::string_view reason) const {
-  return fail("Solve failed in pass ", pass, " at order ", order, ": ", reason);
+  return fail("Solve failed ", where(), ": ", reason);
 }
 
 std::string_view not_finite() {
@@ -183,6 +189,7 @@ SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
 
 bool LinearSystem::solve_into(DerivStore& store, Real& error, std::span<const Real> pair) {
   if (!check_finite()) return false;
+  if (!lapack_has_room()) return unknowns.give_up(out_of_memory);
   const LUSolve solved = solve_by_blocks(A, B, [&](const Matrix& x) {
     auto solution = x.begin();
     for (const MultiIndex& index : unknowns.indices())

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <new>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "expression/node.h"
@@ -31,6 +33,11 @@ struct Unknowns {
 
   /// Whether a store up to this order and this order's system fit into memory; says so if not.
   [[nodiscard]] bool check_size() const;
+  /// The same for this order's system alone, beside all that the pass holds already.
+  [[nodiscard]] bool check_system_size() const;
+
+  /// "in pass 1 at order 3".
+  [[nodiscard]] std::string where() const;
 
   /// Says that they could not be found, and why. Returns false.
   bool give_up(std::string_view reason) const;
@@ -94,12 +101,28 @@ void for_each_block(const Unknowns& unknowns, SymbolicDerivs& derivs, Visit visi
   }
 }
 
+/// Why a solve stops where memory runs out.
+constexpr std::string_view out_of_memory = "memory ran out.";
+
+/// Runs `step`, a part of a solve. Memory that runs out in it fails the step as any other reason
+/// does, once all that the step had built is gone: says so, naming `where` it was ("in pass 2"),
+/// and returns false. The solve then ends as failed, and the run goes on.
+template <class Step>
+[[nodiscard]] bool within_memory(const std::string& where, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return fail("Solve failed ", where, ": ", out_of_memory);
+  }
+}
+
 /// Runs `compute` between the two announcements of an order, unless it fails.
 template <class Compute>
-[[nodiscard]] bool timed_order(unsigned order, Compute compute) {
+[[nodiscard]] bool timed_order(const Unknowns& unknowns, Compute compute) {
+  const unsigned order = unknowns.order;
   say("\nComputing ", order, "-order derivatives...");
   const std::clock_t start = std::clock();
-  if (!compute()) return false;
+  if (!within_memory(unknowns.where(), compute)) return false;
   const Real seconds = static_cast<Real>(std::clock() - start) / CLOCKS_PER_SEC;
   say("\nDone with computing ", order, "-order derivatives.\nTime use = ", seconds);
   return true;

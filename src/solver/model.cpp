@@ -13,6 +13,7 @@
 #include "support/file_identity.h"
 #include "support/input_frame.h"
 #include "support/number_format.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {
@@ -126,7 +127,8 @@ void PerModel::solve() {
     // Pass 1 keeps the endogenous variables' values as its expansion point, and pass 2 takes them.
     if (nPass == 0 && nPertVars > 0 && !check_weighed_rows(values_of(endog))) return false;
     if (nPass != 2) warn_where_shocks_act();  // pass 2 alone does once it has read its file
-    if (nPass != 2 && !compute_state_derivatives()) return false;
+    if (nPass != 2 && !within_memory("in pass 1", [&] { return compute_state_derivatives(); }))
+      return false;
     if (nPass == 0) known_file = deriv_file;
     if (nPass == 1) return true;
     // However pass 2 ends, pass 1's file waits no longer.
@@ -135,7 +137,7 @@ void PerModel::solve() {
       ~Pass1FileSettled() { model.keep_pass1_file(); }
     } settled{*this};
     // A solve that failed leaves `nPass` alone, so that the next one starts where this one did.
-    if (!compute_pert_derivatives()) return false;
+    if (!within_memory("in pass 2", [&] { return compute_pert_derivatives(); })) return false;
     nPass = 2;
     return true;
   });
@@ -200,9 +202,8 @@ void PerModel::keep_pass1_file() {
 
 bool PerModel::read_derivatives() {
   if (const char* role = unreadable_role(derivative_file_name())) return fail(deriv_file, role);
-  std::ifstream file;
-  open_to_read(file, deriv_file);
-  if (!file.is_open()) return fail("Cannot open input file ", deriv_file);
+  TextFile file(deriv_file);
+  if (!file) return fail("Cannot open input file ", deriv_file);
   return read_derivative_file(dmu, file, deriv_file);
 }
 

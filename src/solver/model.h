@@ -267,7 +267,7 @@ class PerModel {
   // coefficient_files.cpp
   [[nodiscard]] bool start_from_lower_orders(const std::string& lower_file, unsigned equation,
                                              const std::function<bool()>& read_more = {});
-  void compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs);
+  [[nodiscard]] bool compute_coefficient_order(std::ostream& out, SymbolicDerivs& derivs);
 
   // step.cpp
   [[nodiscard]] unsigned start_run(std::ostream& out);

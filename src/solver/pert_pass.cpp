@@ -35,7 +35,8 @@ bool PerModel::compute_pert_derivatives() {
   SymbolicDerivs derivs = setup_pert_derivatives();
   if (!check_pert_values(derivs)) return false;
   for (unsigned order = 1; order <= nOrder; ++order)
-    if (!timed_order(order, [&] { return compute_pert_order(order, derivs); })) return false;
+    if (!timed_order(pert_unknowns(order), [&] { return compute_pert_order(order, derivs); }))
+      return false;
   return finish_pert_pass();
 }
 
@@ -205,6 +206,7 @@ void PerModel::form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowS
 
 bool PerModel::compute_pert_order(unsigned order, SymbolicDerivs& derivs) {
   print_pert_heading(order);
+  if (!pert_unknowns(order).check_system_size()) return false;
   LinearSystem system(pert_unknowns(order));
   unsigned row = 0;
   form_pert_rows(order, derivs, [&](const MultiIndex& index, unsigned number, const Expr& eq) {

@@ -33,7 +33,8 @@ bool PerModel::compute_state_derivatives() {
 
   const PassBindings bindings(*this);
   for (const Expr& variable : pert) set_definition(variable, make_constant(variable->value));
-  if (!compute_first_order()) return false;
+  if (!within_memory(state_unknowns(1).where(), [&] { return compute_first_order(); }))
+    return false;
 
   SymbolicDerivs derivs(nOrder, nStateVars, nEndogVars);
   make_policy_functions(mu, endog, x);
@@ -42,7 +43,8 @@ bool PerModel::compute_state_derivatives() {
 
   differentiate_once(derivs);
   for (unsigned order = 2; order <= nOrder; ++order)
-    if (!timed_order(order, [&] { return compute_order(order, derivs); })) return false;
+    if (!timed_order(state_unknowns(order), [&] { return compute_order(order, derivs); }))
+      return false;
 
   dmu.m_known_orders = nOrder + 1;
   ready = nPertVars == 0;
@@ -149,6 +151,8 @@ bool PerModel::compute_first_order() {
   if (!finite) return state_unknowns(0).give_up(not_finite());
   warn_unless_steady(equations, A, B);
 
+  // The units of the pair take the first LAPACK routine of the solve.
+  if (!lapack_has_room()) return state_unknowns(1).give_up(out_of_memory);
   pair_units = units_of_pair(A, B);
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
@@ -184,6 +188,7 @@ void PerModel::make_policy_functions(SimpleVector<Expr>& nodes, std::span<const 
 
 bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
   dmu.m_known_orders = order;
+  if (!state_unknowns(order).check_system_size()) return false;
   expect_derivatives = order == nOrder;
   LinearSystem system(state_unknowns(order));
   say("Order: ", order, ", Total equations: ", system.A.rows());

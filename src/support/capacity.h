@@ -13,6 +13,13 @@ namespace zel {
 [[nodiscard]] bool check_capacity(std::string_view what, Real count, std::string_view items,
                                   Real bytes_each);
 
+/// The bytes that a new allocation may take: no more than the machine has, nor than is left of the
+/// process's limit on its address space.
+Real memory_left();
+
+/// Whether the process has a limit on its address space.
+bool address_space_limited();
+
 /// Lets the stack grow to this size, as far as the system allows.
 void reserve_stack(std::size_t bytes);
 

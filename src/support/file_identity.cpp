@@ -90,17 +90,17 @@ const char* kind_that_keeps_nothing(const std::string& name) {
   return "no regular file";
 }
 
-void open_to_read(std::ifstream& stream, const std::string& name) {
+void open_to_read(std::filebuf& file, const std::string& name) {
   struct stat info {};
   if (stat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
-    stream.open(name);
+    file.open(name, std::ios::in);
     return;
   }
   // The open of a reader waits for a writer, so this process is one, for as long as the open takes.
   // A writer of its own opens without waiting once a reader is there.
   const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   const int writer = reader < 0 ? -1 : open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (writer >= 0) stream.open(name);
+  if (writer >= 0) file.open(name, std::ios::in);
   for (const int descriptor : {writer, reader})
     if (descriptor >= 0) close(descriptor);
 }

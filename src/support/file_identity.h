@@ -65,7 +65,7 @@ const char* kind_that_keeps_nothing(const std::string& name);
 /// Opens the named data file for reading, without waiting: a FIFO that no process writes to would
 /// keep the open waiting for one for ever. Such a FIFO opens at once and reads as empty; one that a
 /// process writes to reads what it writes.
-void open_to_read(std::ifstream& stream, const std::string& name);
+void open_to_read(std::filebuf& file, const std::string& name);
 
 /// No statement reads the output file, nor the file of standard output: it would read what it
 /// writes, and might never end. Returns the text that follows the file's name in the refusal, or

@@ -12,14 +12,17 @@
 
 namespace zel {
 
+class TextStream;
+
 /// How far one command source has been read.
 struct InputFrame {
   std::size_t pos = 0;  ///< of the next character in `line`
   std::string line{};
-  std::istream* stream = nullptr;
+  TextStream* stream = nullptr;
   std::string file_name{};  ///< empty for standard input
   unsigned line_no = 0;
   std::optional<FileIdentity> file{};  ///< of whatever kind of file the source is
+  int last_token = ';';                ///< the code of the last token read, ';' before the first
 };
 
 /// The source being read.

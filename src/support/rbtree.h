@@ -65,7 +65,13 @@ class RbTree : public RbShape {
     const Place place = locate(key);
     if (place.node != nullptr) return *element_of(place.node);
     auto* node = new (m_pool.take()) RbLinks;
-    T* element = new (node + 1) T(key);
+    T* element = nullptr;
+    try {
+      element = new (node + 1) T(key);
+    } catch (...) {
+      m_pool.give_back(node);  // the element's copy of the key found no memory
+      throw;
+    }
     link(node, place.parent, place.side);
     return *element;
   }

@@ -6,7 +6,6 @@
 namespace zel {
 namespace {
 
-using namespace std::string_literals;
 using BadInput = ProgramTest;
 
 struct Refusal {
@@ -41,8 +40,6 @@ const std::vector<Refusal> refusals = {
     {"var _q = 1;", syntax},
     {"var q = $;", syntax},
     {"var \xc3\xa9 = 1;", syntax},
-    {"\0 start x = 0;"s, syntax},
-    {"input 'in\0';"s, syntax},
     {"print +1;", syntax},
     {"print sin();", syntax},
     {"print [1];", syntax},

@@ -1,18 +1,18 @@
 #include "solver/random/random_data.h"
 
-#include <fstream>
-#include <utility>
+#include <optional>
 
 #include "solver/random/generators.h"
 #include "support/file_identity.h"
 #include "support/input_frame.h"
+#include "support/text_file.h"
 
 namespace zel {
 namespace {
 
 bool random_from_file = true;
 std::string random_file_name;
-std::ifstream random_stream;
+std::optional<TextFile> random_stream;  ///< open while a run draws from the file
 
 bool restart_generators(std::size_t n) {
   if (random_stack.size() != n)
@@ -25,11 +25,11 @@ bool restart_generators(std::size_t n) {
 bool open_random_file() {
   if (random_file_name.empty()) return refuse("random data file not specified.");
   if (const char* role = unreadable_role(random_file_name)) return refuse(random_file_name, role);
-  std::ifstream file;
-  open_to_read(file, random_file_name);
-  random_stream = std::move(file);
-  random_stream.peek();  // a directory opens, and fails only here
-  if (random_stream.fail()) return refuse(random_file_name, " open file failed.");
+  random_stream.emplace(random_file_name);
+  if (!random_stream->can_be_read()) {
+    random_stream.reset();
+    return refuse(random_file_name, " open file failed.");
+  }
   say("Read random data from file ", random_file_name);
   return true;
 }
@@ -57,13 +57,14 @@ bool draw_random_values(std::span<const Expr> variables) {
     Real value = 0;
     if (!random_from_file)
       value = random_stack[i]->draw();
-    else if (!(random_stream >> value))
-      return i > 0 && fail(random_file_name, ": incomplete input data.");
+    else if (!(*random_stream >> value))
+      return !random_stream->said_fault(", so the draws end there.") && i > 0 &&
+             fail(random_file_name, ": incomplete input data.");
     variables[i]->set_value(value);
   }
   return true;
 }
 
-void close_random_stream() { random_stream.close(); }
+void close_random_stream() { random_stream.reset(); }
 
 }  // namespace zel

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "support/file_identity.h"
@@ -72,17 +71,19 @@ bool name_derivative_file(WholeFile& whole, const std::string& file_name) {
   return whole.take_name() || failed_write(whole, file_name);
 }
 
-bool read_derivative_data(DerivStore& store, std::istream& in) {
+bool read_derivative_data(DerivStore& store, TextStream& in) {
   unsigned order = 0;
   unsigned nvars = 0;
   unsigned nfuncs = 0;
   in >> order >> nvars >> nfuncs;
+  if (in.said_fault(", so it is not read.")) return false;
   if (order == 0 || nvars == 0 || nfuncs == 0) return false;
 
   // The header may promise anything. Only numbers that are really there get memory.
   const Real promised = nvars + DerivStore::count_blocks(order, nvars) * nfuncs;
   std::vector<Real> numbers;
   for (Real x = 0; static_cast<Real>(numbers.size()) < promised && in >> x;) numbers.push_back(x);
+  if (in.said_fault(", so it is not read.")) return false;
   if (!in) return fail("Read derivative data failed.");
 
   store = DerivStore(order, nvars, nfuncs);
@@ -94,16 +95,16 @@ bool read_derivative_data(DerivStore& store, std::istream& in) {
   return true;
 }
 
-bool read_derivative_file(DerivStore& store, std::istream& in, const std::string& file_name) {
-  return read_derivative_data(store, in) || fail(file_name, ": file may be corrupted");
+bool read_derivative_file(DerivStore& store, TextStream& in, const std::string& file_name) {
+  if (read_derivative_data(store, in)) return true;
+  return !in.faulted() && fail(file_name, ": file may be corrupted");
 }
 
 bool load_derivative_file(DerivStore& store, const std::string& file_name) {
   if (file_name.empty()) return fail("No filename specified");
   if (const char* role = unreadable_role(file_name)) return fail(file_name, role);
-  std::ifstream file;
-  open_to_read(file, file_name);
-  if (!file.is_open()) return fail(file_name, ": open file failed.");
+  TextFile file(file_name);
+  if (!file) return fail(file_name, ": open file failed.");
   return read_derivative_file(store, file, file_name);
 }
 

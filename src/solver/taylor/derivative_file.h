@@ -5,6 +5,7 @@
 #include <string>
 
 #include "solver/taylor/packed_deriv.h"
+#include "support/text_file.h"
 #include "support/whole_file.h"
 
 // A derivative data file holds, as text: the order and the numbers of variables and of functions;
@@ -23,11 +24,12 @@ namespace zel {
 /// Gives a finished file the name, or says why it could not.
 [[nodiscard]] bool name_derivative_file(WholeFile& whole, const std::string& file_name);
 
-/// Says nothing of a bad header, nor of which file it reads: the caller adds that.
-[[nodiscard]] bool read_derivative_data(DerivStore& store, std::istream& in);
+/// Says nothing of a bad header, nor of which file it reads: the caller adds that. A file that is
+/// no text has said so.
+[[nodiscard]] bool read_derivative_data(DerivStore& store, TextStream& in);
 
 /// Reads from `in`, which is open on the named file.
-[[nodiscard]] bool read_derivative_file(DerivStore& store, std::istream& in,
+[[nodiscard]] bool read_derivative_file(DerivStore& store, TextStream& in,
                                         const std::string& file_name);
 
 [[nodiscard]] bool load_derivative_file(DerivStore& store, const std::string& file_name);
