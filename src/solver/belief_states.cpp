@@ -153,13 +153,16 @@ bool PerModel::check_matrices(std::span<const Equation> equations, const char* k
 /// at a point of the run. A test statement moves any variable to its start values after its items.
 /// A row that reads such a variable, directly or through the index, is left to the runs, which
 /// check it where they weigh by it; and so is a row that reads a dummy variable while the matrix
-/// has not a row for each belief state, which the runs refuse before they start.
+/// has not a row for each belief state, which the runs refuse before they start. A model without
+/// state variables weighs by no row at all.
 bool PerModel::check_given_matrix(const Expr& matrix_node, const std::string& given_name,
                                   const Expr& index, bool starts_later) const {
   const SimpleMatrix<Expr>& matrix = *matrix_of(matrix_node);
   if (matrix.rows() != matrix.cols())
     return complain(true, "matrix ", matrix_text(matrix_node, given_name),
                     " not square. rows:", matrix.rows(), ", cols:", matrix.cols());
+  // Without state variables no run averages over the next belief state, so none weighs by a row.
+  if (nStateVars == 0) return true;
 
   const bool by_belief = matrix.rows() == count_belief_states();
   const bool indexed = !agent.null() && !index.null();

@@ -49,19 +49,19 @@ bool reads_any(const SimpleMatrix<Expr>& matrix,
 }  // namespace
 
 /// Without a matrix to draw from, the t+1 dummy variables stay as they are. The row is weighed as
-/// a test weighs it, the t+1 dummies and states standing for each next belief state in turn if
-/// `reads_next`, and checked where it is drawn from, since the state may have moved it.
+/// a test weighs it, the t+1 dummies, states and endogenous variables standing for each next belief
+/// state in turn if `reads_next`, and checked where it is drawn from, since the state may have
+/// moved it.
 unsigned PerModel::choose_next_belief(unsigned belief, bool reads_next) const {
   if (dummy.empty() || discrete_trans.null()) return find_belief_state(dummy1);
   const SimpleMatrix<Expr>& matrix = *matrix_of(discrete_trans);
   std::vector<Real> row(matrix.cols());
   if (reads_next) {
     std::vector<Expr> next = dummy1;
-    next.insert(next.end(), state1.begin(), state1.end());
+    for (const auto* list : {&state1, &endog1}) next.insert(next.end(), list->begin(), list->end());
     const KeptValues kept(std::move(next));
     for (unsigned j = 1; j <= matrix.cols(); ++j) {
-      set_next_belief(j);
-      compute_next_state();
+      step_into(j);
       row[j - 1] = current_value(matrix(belief, j));
     }
   } else {
@@ -84,7 +84,7 @@ void PerModel::simulate(unsigned limit, std::ostream& out) {
   if (!prepare_random_draws(randvars.size())) return;
 
   const bool reads_next =
-      !discrete_trans.null() && reads_any(*matrix_of(discrete_trans), {&dummy1, &state1});
+      !discrete_trans.null() && reads_any(*matrix_of(discrete_trans), {&dummy1, &state1, &endog1});
   SimpleVector<Real> row(eqtest.size());
   sumstat = SumStat(row.size());
   for (unsigned period = 1; period <= limit && out.good() && draw_random_values(randvars);

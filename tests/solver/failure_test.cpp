@@ -488,6 +488,26 @@ TEST_F(FailedSolve, AnAgentIndexIsCheckedAtEachNextStateAfterTheDummiesThatItRea
               Near({2, 2, 0}, 0));
 }
 
+/// Without state variables no run moves to a next belief state, so no run weighs by a row.
+TEST_F(FailedSolve, AModelWithoutStatesRefusesNoRowOfItsMatrices) {
+  const std::string model = R"(model name = "ns", order = 2, endog = 1, pert = 1;
+    var sigma = 0, e = [0, 1, 0]; policy u = 1; pert sigma; random e; discrete (d, d1);
+    set output_file precision 17;)";
+  const std::string euler = "euler (u + 0.2*exp(0.7*sigma*e)*u^2 = 1.2, P);";
+  run(model + "P = [0.5, 0.5; 0.5, 0.5];" + euler + "solve;");
+  const Numbers wanted = numbers_of("ns.d");
+  remove_file("ns.d");
+  const std::string bad = "P = [0.6 + 0.1*d1, 0.5; -1, 1 + d];";
+  EXPECT_THAT(run(model + bad + euler + "solve;"), Not(HasSubstr("matrix")));
+  EXPECT_THAT(numbers_of("ns.d"), Near(wanted, 0));
+  EXPECT_THAT(results(model + bad + euler + "solve; set random_data normal(0, 1, 1);",
+                      "T = [2, 0; 0, 0]; test (u, T), (u^2, P);"),
+              Near({1, 1}, 1e-15));
+  // A matrix that is not square is still refused.
+  EXPECT_THAT(run(model + "P = [0.5, 0.5, 0; 0.5, 0.5, 0];" + euler),
+              HasSubstr("matrix P not square. rows:2, cols:3"));
+}
+
 TEST_F(FailedSolve, ACircleThatALaterRoleClosesIsFoundBeforeTheRun) {
   EXPECT_EQ(run(R"(model order = 1, state = 1, endog = 1; var y = 0, y1 = 0; state (x, x1) = 0;
                    trans x1 = y1; endog (y, y1); euler y = x; solve;)"),

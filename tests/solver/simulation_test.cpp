@@ -63,8 +63,8 @@ TEST_F(Simulation, DrawsTheBeliefStatesFromTheMatrix) {
   EXPECT_THAT(results(switching, "set discrete trans P; set simu_limit 24; simulate d1, x1, y1;"),
               Near(wanted, 1e-14));
   // The same matrix, each column written with the t+1 dummy d1 that stands for its belief state,
-  // or with x1, which is d1 where t = 1.
-  for (const std::string next : {"d1", "x1"}) {
+  // or with x1 or y1 - 1, which are d1 where t = 1.
+  for (const std::string next : {"d1", "x1", "(y1 - 1)"}) {
     const std::string to = next + "*stay + (1 - " + next + ")*(1 - stay)";
     const std::string back = "0.3*" + next + " + 0.7*(1 - " + next + ")";
     EXPECT_THAT(results(switching, "R = [" + to + ", " + to + "; " + back + ", " + back +
