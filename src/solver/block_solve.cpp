@@ -188,10 +188,13 @@ class BlockFactors {
 }  // namespace
 
 LUSolve solve_by_blocks(Matrix& A, Matrix& b,
-                        const std::function<SimpleVector<Real>(const Matrix& x)>& scales) {
+                        const std::function<SimpleVector<Real>(const Matrix& x)>& scales,
+                        Real entry_rounding) {
   KESTRUM_ASSERT(A.rows() == A.cols() && b.rows() == A.rows() && b.cols() == 1);
   const unsigned n = A.cols();
   if (n == 0) return {};
+  // Entries that come rounded add that rounding to E and e; its share of |E| |x| waits for x.
+  const Matrix given = entry_rounding > 0 ? A : Matrix();
   BlockFactors factors(A, groups_in_order(A));
 
   // The computed x solves (A + E) x = b + e, where e is the rounding of b and of the products
@@ -201,7 +204,7 @@ LUSolve solve_by_blocks(Matrix& A, Matrix& b,
   // the error that one passes on to the next is mostly one that the next one's equations cancel,
   // and a bound on each group in turn would multiply what does not add up.
   std::vector<Real> f(n);
-  for (unsigned i = 1; i <= n; ++i) f[i - 1] = unit_roundoff * std::abs(b(i, 1));
+  for (unsigned i = 1; i <= n; ++i) f[i - 1] = (unit_roundoff + entry_rounding) * std::abs(b(i, 1));
   Matrix x(n, 1);
   std::vector<Real> part;
   for (const Group& group : factors.groups()) {
@@ -228,6 +231,10 @@ LUSolve solve_by_blocks(Matrix& A, Matrix& b,
     }
   }
   b = std::move(x);
+  if (entry_rounding > 0)
+    for (unsigned j = 1; j <= n; ++j)
+      for (unsigned i = 1; i <= n; ++i)
+        f[i - 1] += entry_rounding * std::abs(given(i, j) * b(j, 1));
 
   // || W^-1 |A^-1| f ||_inf, for the scales W, is the 1-norm of diag(f) A^-T W^-1.
   const SimpleVector<Real> scale = scales(b);

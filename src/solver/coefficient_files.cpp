@@ -20,8 +20,14 @@
 namespace zel {
 namespace {
 
+/// The significant digits of a coefficient in a file, and how far it may then be off, as a share
+/// of itself: half a unit of its last digit.
+constexpr int coefficient_digits = 12;
+constexpr Real coefficient_rounding = 5e-12;
+
 void write_coefficient_row(std::ostream& os, const LinearSystem& system, unsigned row) {
-  os << std::setprecision(12) << system.B(row, 1) << "  " << system.A.row(row) << '\n';
+  os << std::setprecision(coefficient_digits) << system.B(row, 1) << "  " << system.A.row(row)
+     << '\n';
 }
 
 /// Reads one file into the rows after the first `filled`, which it counts on.
@@ -142,6 +148,7 @@ void PerModel::solve_from_coefficients(const std::vector<std::string>& files,
   const auto read_rows = [&] {
     print_pert_heading(nOrder);
     system.emplace(pert_unknowns(nOrder));
+    system->entry_rounding = coefficient_rounding;
     return read_coefficient_files(system->A, system->B, files);
   };
   record_solve([&] {

@@ -190,12 +190,13 @@ SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
 bool LinearSystem::solve_into(DerivStore& store, Real& error, std::span<const Real> pair) {
   if (!check_finite()) return false;
   if (!lapack_has_room()) return unknowns.give_up(out_of_memory);
-  const LUSolve solved = solve_by_blocks(A, B, [&](const Matrix& x) {
+  const auto scales = [&](const Matrix& x) {
     auto solution = x.begin();
     for (const MultiIndex& index : unknowns.indices())
       for (Real& derivative : store[index]) derivative = *solution++;
     return scales_of(unknowns, store, pair);
-  });
+  };
+  const LUSolve solved = solve_by_blocks(A, B, scales, entry_rounding);
   if (solved.singular()) return unknowns.give_up("the linear system is singular.");
   if (!all_finite(B)) return unknowns.give_up(not_finite());
   // An order is found from those below it, and adds its own error to theirs.

@@ -83,6 +83,9 @@ struct LinearSystem {
   Unknowns unknowns;
   Matrix A;
   Matrix B;
+  /// How far each entry of A and B may be off, as a share of itself, beside the rounding of the
+  /// solve: 0 where they were computed here, more where they were read from a file.
+  Real entry_rounding = 0;
 };
 
 /// Announces a row as the `number`-th of its multi-index.

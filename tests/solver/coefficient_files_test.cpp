@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "solver/fixture.h"
 
 namespace zel {
@@ -53,6 +56,39 @@ TEST_F(CoefficientFiles, OneProcessGivesEachEquationItsOwnAgent) {
       solve_from(R"("rows1", "rows2")"));
   EXPECT_LT(relative_error(numbers_of("diverse_beliefs.d"), known_solution("diverse_beliefs")),
             1e-8);
+}
+
+// The second equation is the first plus D times one that fixes v, so that the top order's system
+// is as nearly singular as D is small. Its rows keep 12 digits in their files, and lose as many
+// more as the system does.
+TEST_F(CoefficientFiles, RowsThatLoseDigitsWarn) {
+  const std::string model = R"(
+    model name = "ns", order = 3, state = 1, endog = 2, pert = 1;
+    var sigma = 0;
+    state (x, xn) = 1;
+    endog (u, un) = 1, (v, vn) = 1;
+    pert sigma;
+    trans xn = 0.5*x + 0.1*u + 0.4;
+    euler u - 0.9*un + 0.2*x + 0.1*exp(v - 1) + 0.05*u^2 + sigma*0.1*x = 0.45,
+          (u - 0.9*un + 0.2*x + 0.1*exp(v - 1) + 0.05*u^2 + sigma*0.1*x - 0.45)
+            + D*(v - 0.8*vn + 0.3*x - 0.2*u + 0.1*log(u) + 0.05*x*v - 0.35) = 0;
+    set output_file precision 17;
+  )";
+  const std::string warning = "Warning: the linear system of pass 2 at order 3 may have lost";
+  for (const auto& [D, off] : {std::pair{"1", false}, std::pair{"1e-6", true}}) {
+    const std::string declared = "param D = " + std::string(D) + ";" + model;
+    run(declared + R"(set deriv_data "whole"; solve;)");
+    run(declared + R"(set deriv_data "first"; solve pass = 1;)");
+    run(replaced(declared, "order = 3", "order = 2") + R"(set deriv_data "lower"; solve;)");
+    const std::string setup = declared + R"(set input_data deriv_data "first";)";
+    run(setup + write_rows("1"));
+    run(setup + write_rows("2"));
+    const std::string output = run(setup + solve_from(R"("rows1", "rows2")"));
+    // The pieces against the whole solve, which is right to about 1e-9 of the order's scale here.
+    EXPECT_EQ(relative_error(numbers_of("ns.d"), numbers_of("whole")) > 1e-8, off) << D;
+    EXPECT_EQ(output.find(warning) != std::string::npos, off) << D << '\n' << output;
+    remove_file("ns.d");
+  }
 }
 
 TEST_F(CoefficientFiles, TheFileAndTheProgress) {
