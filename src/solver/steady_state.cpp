@@ -6,10 +6,12 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "expression/algebra.h"
 #include "expression/leaves.h"
 #include "expression/product.h"
 #include "expression/sum.h"
@@ -281,6 +283,20 @@ void PerModel::warn_where_shocks_act() const {
           ", not 0, at the expansion point, but it scales a shock, which the solve takes at its "
           "mean there: the solution may be wrong. Set ",
           pert[j], " to 0 before the solve.");
+}
+
+std::vector<Real> PerModel::transition_slopes() const {
+  std::vector<Real> slopes;
+  slopes.reserve(pert.size() * nStateVars);
+  for (const Expr& p : pert)
+    for (unsigned k = 1; k <= nStateVars; ++k) {
+      const Expr slope = trans[k - 1].null() ? Expr() : trans[k - 1].expand().derivative(p);
+      const Real square = slope.null() ? 0 : current_value(multiply(slope, slope));
+      slopes.push_back(square > 0 && std::isfinite(square)
+                           ? std::log2(square) / 2
+                           : -std::numeric_limits<Real>::infinity());
+    }
+  return slopes;
 }
 
 }  // namespace zel
