@@ -198,7 +198,8 @@ class PerModel {
   void init_steady_state();
   const Expr& first_order_variable(unsigned col, bool next) const;
   SimpleVector<Expr> first_order_equations();
-  [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B);
+  [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B,
+                               Matrix& terms_A, Matrix& terms_B);
   [[nodiscard]] bool compute_first_order();
   std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B) const;
   std::function<Real(const Matrix&, const Matrix&)> measure_first_order();

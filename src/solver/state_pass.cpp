@@ -12,6 +12,7 @@
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
+#include "expression/sum.h"
 #include "expression/sweep.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
@@ -82,16 +83,22 @@ SimpleVector<Expr> PerModel::first_order_equations() {
   return equations;
 }
 
-/// Fills B dw' = A dw, where w is the states followed by the policies, from the rows `equations`.
-/// Returns whether the point, the equations' values there and the matrices are finite.
-bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B) {
+/// Fills B dw' = A dw, where w is the states followed by the policies, from the rows `equations`,
+/// and `terms_A` and `terms_B` with the size of the terms that each entry is the sum of. Returns
+/// whether the point, the equations' values there and the matrices are finite.
+bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B, Matrix& terms_A,
+                         Matrix& terms_B) {
   bool finite = all_finite(dmu.xstar()) && all_finite(dmu.values());
   const auto fill_row = [&](unsigned row) {
     const Expr& equation = equations[row];
     finite = finite && std::isfinite(current_value(equation));  // log(-1) has a finite slope
     for (unsigned col = 1; col <= equations.size(); ++col) {
-      A(row, col) = -current_value(equation.derivative(first_order_variable(col, false)));
-      B(row, col) = current_value(equation.derivative(first_order_variable(col, true)));
+      const Expr now = equation.derivative(first_order_variable(col, false));
+      const Expr next = equation.derivative(first_order_variable(col, true));
+      A(row, col) = -current_value(now);
+      B(row, col) = current_value(next);
+      terms_A(row, col) = size_of_terms(now);
+      terms_B(row, col) = size_of_terms(next);
     }
   };
   for_each_euler_equation(fill_row);
@@ -144,8 +151,10 @@ bool PerModel::compute_first_order() {
   const unsigned nTotal = nStateVars + nEndogVars;
   Matrix A(nTotal, nTotal);
   Matrix B(nTotal, nTotal);
+  Matrix terms_A(nTotal, nTotal);
+  Matrix terms_B(nTotal, nTotal);
   const SimpleVector<Expr> equations = first_order_equations();
-  const bool finite = linearise(equations, A, B);
+  const bool finite = linearise(equations, A, B, terms_A, terms_B);
   say("Matrix A =[\n", A, "]\n");
   say("Matrix B =[\n", B, "]\n");
   if (!finite) return state_unknowns(0).give_up(not_finite());
@@ -156,7 +165,8 @@ bool PerModel::compute_first_order() {
   pair_units = units_of_pair(A, B);
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
-  if (const std::string failure = Lapack_schur_solve(A, B, P, measure_first_order(), lower_error);
+  if (const std::string failure =
+          Lapack_schur_solve(A, B, terms_A, terms_B, P, measure_first_order(), lower_error);
       !failure.empty())
     return state_unknowns(1).give_up(failure);
   if (!all_finite(P)) return state_unknowns(1).give_up(not_finite());

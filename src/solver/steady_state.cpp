@@ -27,16 +27,6 @@ namespace {
 /// its transition at 3e-5.
 constexpr Real steady_tolerance = 1e-6;
 
-/// The sum of the absolute values of the terms of `e` at the current values, or its own absolute
-/// value if it is no sum. Rounding alone leaves a sum near 0 only to within a few ulps of this.
-Real size_of_terms(const Expr& e) {
-  if (e.type() != EX_ADD) return std::abs(current_value(e));
-  const ExAdd& sum = e.as<ExAdd>();
-  Real size = std::abs(sum.constant());
-  for (const SumTerm& term : sum.seqn()) size += std::abs(term.coef() * current_value(term.argu()));
-  return size;
-}
-
 bool is_near_zero(Real value, Real size) { return !(std::abs(value) > steady_tolerance * size); }
 
 std::string shown(Real value) {

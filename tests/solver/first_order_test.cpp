@@ -182,5 +182,38 @@ TEST_F(FirstOrder, OfAPencilInAnyUnitsHasAnEstimateNotBelowItsError) {
   }
 }
 
+TEST_F(FirstOrder, OfAPairWhoseEntryIsADifferenceOfLargerTermsHasAnEstimateNotBelowItsError) {
+  // The first equation is the second plus d times one of u1's own. Its slope by x, -0.013 d, is
+  // summed with terms of 0.17 that cancel, and its rounding at their size is what moves u1's
+  // policy, a root of -0.628 0.144 g^2 + (1 + 0.15/0.876 - 0.628 0.552) g - 0.013 = 0.
+  const auto model = [](const std::string& d) {
+    return R"(model name = "f1", order = 1, state = 1, endog = 2;
+      state (x, xn) = 1.2; endog (u1, u1n) = 0.876, (u2, u2n) = 1.551;
+      trans xn = 1.2 + 0.552*(x - 1.2) + 0.144*(u1 - 0.876);
+      euler ((u2 - 1.551) - 0.432*(u2n - 1.551) - 0.005*log(u2/1.551) + 0.055*(x - 1.2)*(u2n - 1.551))
+              + )" +
+           d + R"(*((u1 - 0.876) - 0.628*(u1n - 0.876) - 0.013*(x - 1.2) + 0.15*log(u1/0.876)) = 0,
+            (u2 - 1.551) - 0.432*(u2n - 1.551) - 0.005*log(u2/1.551) + 0.055*(x - 1.2)*(u2n - 1.551) = 0;
+      set output_file precision 17; solve;)";
+  };
+  const double b = 1 + 0.15 / 0.876 - 0.628 * 0.552;
+  const double g = 2 * 0.013 / (b + std::sqrt(b * b - 4 * 0.628 * 0.144 * 0.013));
+  for (const std::string d : {"1e-4", "1e-8", "1.234567e-10", "1e-12"}) {
+    const std::string output = run(model(d));
+    const Numbers file = numbers_of("f1.d");
+    ASSERT_EQ(file.size(), 3U + 1 + 2 + 2) << output;
+    // u2 does not move with x.
+    const double error = std::max(std::abs(file[6] - g), std::abs(file[7])) / g;
+    const double estimate = warned_error(output);
+    if (estimate > 0) {
+      EXPECT_LE(error, estimate) << d;
+      EXPECT_LE(estimate, 1000 * error) << d;
+    } else {
+      EXPECT_LT(error, 1e-8) << d;
+    }
+    EXPECT_EQ(estimate > 0, d != "1e-4") << output;
+  }
+}
+
 }  // namespace
 }  // namespace zel
