@@ -201,7 +201,8 @@ class PerModel {
   [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B,
                                Matrix& terms_A, Matrix& terms_B);
   [[nodiscard]] bool compute_first_order();
-  std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B) const;
+  std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B, const Matrix& terms_A,
+                                  const Matrix& terms_B) const;
   std::function<Real(const Matrix&, const Matrix&)> measure_first_order();
   void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                              const Arguments& args) const;

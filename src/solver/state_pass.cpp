@@ -115,14 +115,24 @@ bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix&
 
 /// The units of the states and the endogenous variables, as exponents of 2, in which the entries of
 /// the first-order pair are all of a size; those that are not 0 at the expansion point are held at
-/// their size there. Both follow any change of the units in which the model is written.
-std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B) const {
+/// their size there. An entry that is no more than the rounding of the terms it is summed from, as
+/// `terms_A` and `terms_B` give them, is 0 in truth and does not count. Both follow any change of
+/// the units in which the model is written.
+std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B, const Matrix& terms_A,
+                                          const Matrix& terms_B) const {
   SimpleVector<Real> held(A.cols());
   for (unsigned col = 1; col <= A.cols(); ++col) {
     const Real value = get_value(first_order_variable(col, false));
     held[col] = value != 0 ? std::log2(std::abs(value)) : std::numeric_limits<Real>::infinity();
   }
-  const SimpleVector<Real> units = column_units(A, B, held);
+  constexpr Real rounding = 16 * std::numeric_limits<Real>::epsilon();
+  const auto sound = [](Matrix M, const Matrix& terms) {
+    std::ranges::transform(M, terms, M.begin(), [](Real entry, Real size) {
+      return std::abs(entry) > rounding * size ? entry : 0;
+    });
+    return M;
+  };
+  const SimpleVector<Real> units = column_units(sound(A, terms_A), sound(B, terms_B), held);
   return {units.begin(), units.end()};
 }
 
@@ -162,7 +172,7 @@ bool PerModel::compute_first_order() {
 
   // The units of the pair take the first LAPACK routine of the solve.
   if (!lapack_has_room()) return state_unknowns(1).give_up(out_of_memory);
-  pair_units = units_of_pair(A, B);
+  pair_units = units_of_pair(A, B, terms_A, terms_B);
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
   if (const std::string failure =
