@@ -79,4 +79,12 @@ void ExAdd::print_structure(std::ostream& os) const {
 
 std::vector<Expr> ExAdd::operands() const { return nodes_of(m_terms); }
 
+Real size_of_terms(const Expr& e) {
+  if (e.type() != EX_ADD) return std::abs(current_value(e));
+  const ExAdd& sum = e.as<ExAdd>();
+  Real size = std::abs(sum.constant());
+  for (const SumTerm& term : sum.seqn()) size += std::abs(term.coef() * current_value(term.argu()));
+  return size;
+}
+
 }  // namespace zel

@@ -75,6 +75,10 @@ Expr make_sum(PartialSum&& sum);
 
 std::vector<Expr> nodes_of(std::span<const WeightedNode> records);
 
+/// The sum of the absolute values of the terms of `e` at the current values, or its own absolute
+/// value if it is no sum. Rounding alone leaves a sum near 0 only to within a few ulps of this.
+Real size_of_terms(const Expr& e);
+
 extern Pool sum_pool;
 
 }  // namespace zel

@@ -115,11 +115,14 @@ struct Units {
 /// A state that is 0 there has the unit that the first-order pair gives it, where that is known,
 /// or else the one it is written in; a function its largest first derivative by the states, or
 /// failing that its largest derivative of any order. A perturbation variable takes the change that
-/// moves some function by that function's unit, in the first order below this one of its pure
-/// derivatives that has one, or else the unit it is written in: taken from the derivatives that
-/// are being solved for, it would weigh up their rounding where they are 0 in truth. Each but the
-/// last follows any change of the units in which the model is written.
-Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<const Real> pair) {
+/// moves some state by its unit through its transition, as `slopes` gives them. One that moves no
+/// transition takes the change that moves some function by that function's unit, in the first
+/// order below this one of its pure derivatives that has one, or else the unit it is written in.
+/// Taken from the derivatives that are being solved for, or from those that are 0 in truth, such
+/// as the first by a perturbation variable that scales a shock, it would weigh up their rounding.
+/// Each but the last follows any change of the units in which the model is written.
+Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<const Real> pair,
+               std::span<const Real> slopes) {
   const unsigned nvars = store.nvars();
   const unsigned nfuncs = store.nfuncs();
   const unsigned nstates = unknowns.pass == 1 ? nvars : unknowns.nknown;
@@ -143,6 +146,10 @@ Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<cons
 
   for (unsigned l = nstates + 1; l <= nvars; ++l) {
     Real& unit = units.variables[l] = std::numeric_limits<Real>::infinity();
+    if (slopes.size() >= (nvars - nstates) * nstates)
+      for (unsigned k = 1; k <= nstates; ++k)
+        if (const Real slope = slopes[(l - nstates - 1) * nstates + k - 1]; slope != no_unit)
+          unit = std::min(unit, units.variables[k] - slope);
     MultiIndex pure;
     for (unsigned order = 1; order < unknowns.order && std::isinf(unit); ++order) {
       pure = pure.extended(l);
@@ -167,8 +174,8 @@ Units units_of(const Unknowns& unknowns, const DerivStore& store, std::span<cons
 }  // namespace
 
 SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
-                             std::span<const Real> pair) {
-  const Units units = units_of(unknowns, store, pair);
+                             std::span<const Real> pair, std::span<const Real> slopes) {
+  const Units units = units_of(unknowns, store, pair, slopes);
   const auto natural = [&](const MultiIndex& index, unsigned i) {
     return units.functions[i] == no_unit ? 0 : std::exp2(units.of(index) - units.functions[i]);
   };
@@ -187,14 +194,15 @@ SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
   return scales;
 }
 
-bool LinearSystem::solve_into(DerivStore& store, Real& error, std::span<const Real> pair) {
+bool LinearSystem::solve_into(DerivStore& store, Real& error, std::span<const Real> pair,
+                              std::span<const Real> slopes) {
   if (!check_finite()) return false;
   if (!lapack_has_room()) return unknowns.give_up(out_of_memory);
   const auto scales = [&](const Matrix& x) {
     auto solution = x.begin();
     for (const MultiIndex& index : unknowns.indices())
       for (Real& derivative : store[index]) derivative = *solution++;
-    return scales_of(unknowns, store, pair);
+    return scales_of(unknowns, store, pair, slopes);
   };
   const LUSolve solved = solve_by_blocks(A, B, scales, entry_rounding);
   if (solved.singular()) return unknowns.give_up("the linear system is singular.");

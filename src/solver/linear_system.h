@@ -60,10 +60,11 @@ void extract_linear_equation(unsigned row, const Expr& eq, Matrix& A, Matrix& B,
 /// the order's largest derivative, in units of the variables and the functions that do not
 /// depend on the units in which the model is written, mapped back to the unknown's own. `pair`
 /// holds the exponents of 2 of the units of the states and then of the endogenous variables that
-/// the first-order pair gives, or nothing. A derivative that is 0 in truth so has the scale of
-/// the order, and its rounding does not count as all its digits.
+/// the first-order pair gives, or nothing; `slopes` those of the transitions by the perturbation
+/// variables, as `PerModel::transition_slopes` gives them, or nothing. A derivative that is 0 in
+/// truth so has the scale of the order, and its rounding does not count as all its digits.
 SimpleVector<Real> scales_of(const Unknowns& unknowns, const DerivStore& store,
-                             std::span<const Real> pair);
+                             std::span<const Real> pair, std::span<const Real> slopes = {});
 
 /// A X = B for the unknowns X.
 struct LinearSystem {
@@ -77,8 +78,9 @@ struct LinearSystem {
   /// Solves the system, lists the solution and puts it into `store`; or says why it cannot. On
   /// entry `error` is the estimated error of the orders that the system is built from, relative
   /// to their scales; the solve adds its own, and warns where the sum is above
-  /// `lost_digits_above`. `pair` gives units as `scales_of` takes them.
-  [[nodiscard]] bool solve_into(DerivStore& store, Real& error, std::span<const Real> pair);
+  /// `lost_digits_above`. `pair` and `slopes` give units as `scales_of` takes them.
+  [[nodiscard]] bool solve_into(DerivStore& store, Real& error, std::span<const Real> pair,
+                                std::span<const Real> slopes = {});
 
   Unknowns unknowns;
   Matrix A;

@@ -198,9 +198,11 @@ class PerModel {
   void init_steady_state();
   const Expr& first_order_variable(unsigned col, bool next) const;
   SimpleVector<Expr> first_order_equations();
-  [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B);
+  [[nodiscard]] bool linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B,
+                               Matrix& terms_A, Matrix& terms_B);
   [[nodiscard]] bool compute_first_order();
-  std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B) const;
+  std::vector<Real> units_of_pair(const Matrix& A, const Matrix& B, const Matrix& terms_A,
+                                  const Matrix& terms_B) const;
   std::function<Real(const Matrix&, const Matrix&)> measure_first_order();
   void make_policy_functions(SimpleVector<Expr>& nodes, std::span<const Expr> variables,
                              const Arguments& args) const;
@@ -212,6 +214,11 @@ class PerModel {
   void differentiate_once(SymbolicDerivs& derivs) const;
   /// Says where a perturbation variable that scales a shock is not 0.
   void warn_where_shocks_act() const;
+  /// For each perturbation variable and, within that, each state, log2 of how far the state's
+  /// transition moves with it at the expansion point: the root of the mean of the square of its
+  /// slope there, with the shocks at their moments and the endogenous variables held. -inf where
+  /// it does not move.
+  std::vector<Real> transition_slopes() const;
 
   // belief_states.cpp
   Real count_belief_states() const;
@@ -306,6 +313,8 @@ class PerModel {
   /// the units in which it measures them, as `scales_of` takes them.
   Real lower_error = 0;
   std::vector<Real> pair_units;
+  /// What pass 2 finds the units of its perturbation variables from, as `scales_of` takes it.
+  std::vector<Real> pert_slopes;
   /// During a whole solve, the file that the first pass has written, which takes the name only if
   /// the second pass does not write its own: where that write fails, the earlier file stays.
   std::unique_ptr<WholeFile> pass1_draft;

@@ -27,10 +27,12 @@ bool PerModel::compute_pert_derivatives() {
   say("Computing derivatives for pert. variables....");
   lower_error = 0;
   pair_units.clear();
+  pert_slopes.clear();
   if (!start_pert_pass()) return nPertVars == 0;
   if (nPass == 2) warn_where_shocks_act();
 
   const PassBindings bindings(*this);
+  pert_slopes = transition_slopes();
   warn_unless_steady_without_states();
   SymbolicDerivs derivs = setup_pert_derivatives();
   if (!check_pert_values(derivs)) return false;
@@ -213,7 +215,7 @@ bool PerModel::compute_pert_order(unsigned order, SymbolicDerivs& derivs) {
     print_row_progress(index, number, ++row);
     system.set_row(row, eq);
   });
-  return system.solve_into(dmu, lower_error, pair_units);
+  return system.solve_into(dmu, lower_error, pair_units, pert_slopes);
 }
 
 /// The solution is usable even if its file cannot be written.

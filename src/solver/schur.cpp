@@ -51,32 +51,41 @@ lapack_int Lapack_gen_schur(Matrix& A, Matrix& B, Schur& schur) {
   return dgges(static_cast<lapack_int>(work.size()));
 }
 
-/// Multiplies row i and column j of the pair (A, B) by the powers of 2 nearest to `rows[i]` and
-/// `columns[j]`, which changes no digit, and returns the exponents e of the columns: variable j of
-/// the new pair is 2^-e_j times that of the old.
-SimpleVector<int> scale_pair(Matrix& A, Matrix& B, const SimpleVector<Real>& rows,
-                             const SimpleVector<Real>& columns) {
-  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
-  SimpleVector<int> units(A.cols());
-  for (unsigned j = 1; j <= A.cols(); ++j) {
-    units[j] = exponent(columns[j]);
-    for (unsigned i = 1; i <= A.rows(); ++i) {
-      A(i, j) = std::ldexp(A(i, j), exponent(rows[i]) + units[j]);
-      B(i, j) = std::ldexp(B(i, j), exponent(rows[i]) + units[j]);
-    }
+/// The exponents of 2 by which the rows and the columns of a pair are multiplied. Variable j of the
+/// new pair is 2^-e_j times that of the old, for e_j in `columns`.
+struct PairScaling {
+  SimpleVector<int> rows;
+  SimpleVector<int> columns;
+
+  /// M, of the shape of the pair, scaled as the pair is.
+  Matrix applied_to(Matrix M) const {
+    for (unsigned j = 1; j <= M.cols(); ++j)
+      for (unsigned i = 1; i <= M.rows(); ++i) M(i, j) = std::ldexp(M(i, j), rows[i] + columns[j]);
+    return M;
   }
-  return units;
+};
+
+/// Multiplies row i and column j of the pair (A, B) by the powers of 2 nearest to `rows[i]` and
+/// `columns[j]`, which changes no digit, and returns their exponents.
+PairScaling scale_pair(Matrix& A, Matrix& B, const SimpleVector<Real>& rows,
+                       const SimpleVector<Real>& columns) {
+  const auto exponent = [](Real factor) { return binary_exponent(nearest_power_of_2(factor)) - 1; };
+  PairScaling scaling{SimpleVector<int>(A.rows()), SimpleVector<int>(A.cols())};
+  for (unsigned i = 1; i <= A.rows(); ++i) scaling.rows[i] = exponent(rows[i]);
+  for (unsigned j = 1; j <= A.cols(); ++j) scaling.columns[j] = exponent(columns[j]);
+  A = scaling.applied_to(std::move(A));
+  B = scaling.applied_to(std::move(B));
+  return scaling;
 }
 
 /// Multiplies the rows and the columns of the pair (A, B) by the powers of 2 nearest to DGGBAL's
 /// balancing factors, which make the sizes of all entries as near to each other as such factors
-/// can. Neither the eigenvalues nor any digit change. Returns the exponents e of the columns:
-/// variable j of the new pair is 2^-e_j times that of the old.
+/// can. Neither the eigenvalues nor any digit change. Returns the exponents of the factors.
 ///
 /// The decomposition is accurate beside the largest entries. Without this the digits of a variable
 /// or an equation in small units would be lost, and a pivot of Z could not be judged beside 1.
 /// Balanced, a pair has the same decomposition whatever its units, to the rounding of its factors.
-SimpleVector<int> balance(Matrix& A, Matrix& B) {
+PairScaling balance(Matrix& A, Matrix& B) {
   const auto n = static_cast<lapack_int>(A.cols());
   SimpleVector<Real> rows(A.cols());
   SimpleVector<Real> columns(A.cols());
@@ -95,9 +104,9 @@ SimpleVector<int> balance(Matrix& A, Matrix& B) {
 }
 
 /// Multiplies the rows and then the columns of the pair (A, B) by the powers of 2 nearest to the
-/// factors that bring the largest entry of each to about 1, and returns the exponents of the
-/// columns as `balance` does. This evens out only the units of the variables and the equations.
-SimpleVector<int> scale_to_largest(Matrix& A, Matrix& B) {
+/// factors that bring the largest entry of each to about 1, and returns their exponents as
+/// `balance` does. This evens out only the units of the variables and the equations.
+PairScaling scale_to_largest(Matrix& A, Matrix& B) {
   const unsigned n = A.cols();
   const auto largest = [&](unsigned i, unsigned j, Real factor) {
     return factor * std::max(std::abs(A(i, j)), std::abs(B(i, j)));
@@ -252,9 +261,9 @@ class PolicyMotion {
   }
 
   /// The largest motion of entry (i, j) of P where each entry of A and B moves by at most eps of
-  /// itself, up or down: the sum of the magnitudes of the adjoint of that entry, weighed by those
-  /// of the pair. Negative where the blocks share an eigenvalue.
-  Real worst_motion(const Matrix& A, const Matrix& B, unsigned i, unsigned j) const {
+  /// its size in `sizes_A` and `sizes_B`, up or down: the sum of the magnitudes of the adjoint of
+  /// that entry, weighed by those sizes. Negative where the blocks share an eigenvalue.
+  Real worst_motion(const Matrix& sizes_A, const Matrix& sizes_B, unsigned i, unsigned j) const {
     constexpr Real eps = std::numeric_limits<Real>::epsilon();
     // Entry (i, j) of G X H^T is <g h^T, X>, with g row i of G and h column j of H.
     Matrix C(m_m, m_n);
@@ -263,9 +272,9 @@ class PolicyMotion {
       for (unsigned k = 1; k <= m_m; ++k) C(k, l) = m_G(i, k) * m_H(l, j);
     if (!solve_sylvester(m_S, m_T, m_n, C, F, true)) return -1;
     // Then <C, -Q2^T dA Z1> + <F, -Q2^T dB Z1> = -<Q2 C Z1^T, dA> - <Q2 F Z1^T, dB>.
-    const unsigned size = A.cols();
+    const unsigned size = sizes_A.cols();
     Real worst = 0;
-    for (const auto& [M, adjoint] : {std::pair{&A, &C}, std::pair{&B, &F}}) {
+    for (const auto& [M, adjoint] : {std::pair{&sizes_A, &C}, std::pair{&sizes_B, &F}}) {
       Matrix Q2C(size, m_n);
       for (unsigned l = 1; l <= m_n; ++l)
         for (unsigned k = 1; k <= m_m; ++k)
@@ -316,17 +325,20 @@ struct FirstOrder {
   }
 };
 
-/// The decomposition of the pair (A, B), whose variable j is 2^-e_j times that of the model, and
-/// the policy and its estimated error from it.
+/// The decomposition of the pair (A, B), which is the model's scaled by `scaling`, and the policy
+/// and its estimated error from it. `terms_A` and `terms_B` give, in the model's units, the size of
+/// the terms that each entry of the pair was summed from, a share of which its rounding is.
 ///
 /// Besides the error of the decomposition, the solve of Z22 and the rounding of Z cost entry (i, j)
 /// of P about eps (1 + |row i of P|^2)^1/2 (1 + |column j of P|^2)^1/2: those are the norms of
 /// row i of Z22^-T and of column j of Z11^-1, since the rows of [-P I] and the columns of [I; P]
 /// are theirs times orthonormal ones. Entry (i, j) of the policy in the model's units is
 /// 2^(e_i - e_j) times that in these, and so is its error.
-void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
+void decompose(const Matrix& A, const Matrix& B, const PairScaling& scaling, const Matrix& terms_A,
+               const Matrix& terms_B,
                const std::function<Real(const Matrix&, const Matrix&)>& measure,
                FirstOrder& result) {
+  const SimpleVector<int>& units = scaling.columns;
   const unsigned n = result.P.cols();
   const unsigned m = result.P.rows();
   Matrix S = A;
@@ -341,6 +353,14 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
                                                              lower_left_block(B, result.schur, n))
                                              : Matrix();
   bool estimated = correction.rows() == m;
+  const auto sizes_of = [&](const Matrix& M, const Matrix& terms) {
+    Matrix sizes = scaling.applied_to(terms);
+    std::ranges::transform(M, sizes, sizes.begin(),
+                           [](Real entry, Real size) { return std::max(std::abs(entry), size); });
+    return sizes;
+  };
+  const Matrix sizes_A = sizes_of(A, terms_A);
+  const Matrix sizes_B = sizes_of(B, terms_B);
 
   constexpr Real eps = std::numeric_limits<Real>::epsilon();
   SimpleVector<Real> row_norms(m);
@@ -354,7 +374,7 @@ void decompose(const Matrix& A, const Matrix& B, const SimpleVector<int>& units,
     for (unsigned i = 1; i <= m; ++i) {
       const int exponent = units[n + i] - units[j];
       const Real rounding = eps * std::sqrt((1 + row_norms[i]) * (1 + column_norms[j]));
-      const Real sensitivity = estimated ? motion.worst_motion(A, B, i, j) : -1;
+      const Real sensitivity = estimated ? motion.worst_motion(sizes_A, sizes_B, i, j) : -1;
       estimated = estimated && sensitivity >= 0;
       if (estimated)
         result.errors(i, j) =
@@ -374,7 +394,8 @@ std::string counted(unsigned count, const char* noun) {
 }
 
 }  // namespace
-std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P,
+std::string Lapack_schur_solve(Matrix& A, Matrix& B, const Matrix& terms_A, const Matrix& terms_B,
+                               Matrix& P,
                                const std::function<Real(const Matrix&, const Matrix&)>& measure,
                                Real& error) {
   const unsigned nTotal = P.rows() + P.cols();
@@ -387,14 +408,15 @@ std::string Lapack_schur_solve(Matrix& A, Matrix& B, Matrix& P,
   {
     Matrix balanced_A = A;
     Matrix balanced_B = B;
-    decompose(balanced_A, balanced_B, balance(balanced_A, balanced_B), measure, first);
+    const PairScaling scaling = balance(balanced_A, balanced_B);
+    decompose(balanced_A, balanced_B, scaling, terms_A, terms_B, measure, first);
   }
   if (first.broke_down())
     return "the Schur decomposition broke down. DGGES info = " + std::to_string(first.info);
   if (!first.policy.singular() && first.error > try_unbalanced_above) {
     FirstOrder scaled(nTotal, P);
-    const SimpleVector<int> units = scale_to_largest(A, B);
-    decompose(A, B, units, measure, scaled);
+    const PairScaling scaling = scale_to_largest(A, B);
+    decompose(A, B, scaling, terms_A, terms_B, measure, scaled);
     if (!scaled.broke_down() && scaled.error < first.error) first = std::move(scaled);
   }
 

@@ -11,6 +11,10 @@ namespace zel {
 /// policies y. P gives the two counts by its shape; A and B may be left with their rows and columns
 /// scaled by powers of 2.
 ///
+/// `terms_A` and `terms_B` hold the size of the terms that each entry of A and B was summed from,
+/// a share of which its rounding is (or its own magnitude, or 0). Where an entry is a small
+/// difference of large terms, its rounding can move P far more than that of the entry alone.
+///
 /// The pair is decomposed balanced by powers of 2, and where that leaves an estimated error above
 /// 1e-12 of P's largest entry, also scaled only to its units; the solution with the smaller
 /// estimate is kept. `measure` takes a policy and the estimated error of each of its entries, in
@@ -20,7 +24,7 @@ namespace zel {
 /// states, the stable ones first, whether or not that many are stable; a warning says when the
 /// count differs. Returns the reason for a failure, or nothing.
 [[nodiscard]] std::string Lapack_schur_solve(
-    Matrix& A, Matrix& B, Matrix& P,
+    Matrix& A, Matrix& B, const Matrix& terms_A, const Matrix& terms_B, Matrix& P,
     const std::function<Real(const Matrix& P, const Matrix& errors)>& measure, Real& error);
 
 }  // namespace zel

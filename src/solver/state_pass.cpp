@@ -12,6 +12,7 @@
 
 #include "expression/algebra.h"
 #include "expression/leaves.h"
+#include "expression/sum.h"
 #include "expression/sweep.h"
 #include "solver/bindings.h"
 #include "solver/model.h"
@@ -82,16 +83,22 @@ SimpleVector<Expr> PerModel::first_order_equations() {
   return equations;
 }
 
-/// Fills B dw' = A dw, where w is the states followed by the policies, from the rows `equations`.
-/// Returns whether the point, the equations' values there and the matrices are finite.
-bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B) {
+/// Fills B dw' = A dw, where w is the states followed by the policies, from the rows `equations`,
+/// and `terms_A` and `terms_B` with the size of the terms that each entry is the sum of. Returns
+/// whether the point, the equations' values there and the matrices are finite.
+bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix& B, Matrix& terms_A,
+                         Matrix& terms_B) {
   bool finite = all_finite(dmu.xstar()) && all_finite(dmu.values());
   const auto fill_row = [&](unsigned row) {
     const Expr& equation = equations[row];
     finite = finite && std::isfinite(current_value(equation));  // log(-1) has a finite slope
     for (unsigned col = 1; col <= equations.size(); ++col) {
-      A(row, col) = -current_value(equation.derivative(first_order_variable(col, false)));
-      B(row, col) = current_value(equation.derivative(first_order_variable(col, true)));
+      const Expr now = equation.derivative(first_order_variable(col, false));
+      const Expr next = equation.derivative(first_order_variable(col, true));
+      A(row, col) = -current_value(now);
+      B(row, col) = current_value(next);
+      terms_A(row, col) = size_of_terms(now);
+      terms_B(row, col) = size_of_terms(next);
     }
   };
   for_each_euler_equation(fill_row);
@@ -108,14 +115,24 @@ bool PerModel::linearise(const SimpleVector<Expr>& equations, Matrix& A, Matrix&
 
 /// The units of the states and the endogenous variables, as exponents of 2, in which the entries of
 /// the first-order pair are all of a size; those that are not 0 at the expansion point are held at
-/// their size there. Both follow any change of the units in which the model is written.
-std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B) const {
+/// their size there. An entry that is no more than the rounding of the terms it is summed from, as
+/// `terms_A` and `terms_B` give them, is 0 in truth and does not count. Both follow any change of
+/// the units in which the model is written.
+std::vector<Real> PerModel::units_of_pair(const Matrix& A, const Matrix& B, const Matrix& terms_A,
+                                          const Matrix& terms_B) const {
   SimpleVector<Real> held(A.cols());
   for (unsigned col = 1; col <= A.cols(); ++col) {
     const Real value = get_value(first_order_variable(col, false));
     held[col] = value != 0 ? std::log2(std::abs(value)) : std::numeric_limits<Real>::infinity();
   }
-  const SimpleVector<Real> units = column_units(A, B, held);
+  constexpr Real rounding = 16 * std::numeric_limits<Real>::epsilon();
+  const auto sound = [](Matrix M, const Matrix& terms) {
+    std::ranges::transform(M, terms, M.begin(), [](Real entry, Real size) {
+      return std::abs(entry) > rounding * size ? entry : 0;
+    });
+    return M;
+  };
+  const SimpleVector<Real> units = column_units(sound(A, terms_A), sound(B, terms_B), held);
   return {units.begin(), units.end()};
 }
 
@@ -144,8 +161,10 @@ bool PerModel::compute_first_order() {
   const unsigned nTotal = nStateVars + nEndogVars;
   Matrix A(nTotal, nTotal);
   Matrix B(nTotal, nTotal);
+  Matrix terms_A(nTotal, nTotal);
+  Matrix terms_B(nTotal, nTotal);
   const SimpleVector<Expr> equations = first_order_equations();
-  const bool finite = linearise(equations, A, B);
+  const bool finite = linearise(equations, A, B, terms_A, terms_B);
   say("Matrix A =[\n", A, "]\n");
   say("Matrix B =[\n", B, "]\n");
   if (!finite) return state_unknowns(0).give_up(not_finite());
@@ -153,10 +172,11 @@ bool PerModel::compute_first_order() {
 
   // The units of the pair take the first LAPACK routine of the solve.
   if (!lapack_has_room()) return state_unknowns(1).give_up(out_of_memory);
-  pair_units = units_of_pair(A, B);
+  pair_units = units_of_pair(A, B, terms_A, terms_B);
   say(" solve Ricatti equations...");
   Matrix P(nEndogVars, nStateVars);
-  if (const std::string failure = Lapack_schur_solve(A, B, P, measure_first_order(), lower_error);
+  if (const std::string failure =
+          Lapack_schur_solve(A, B, terms_A, terms_B, P, measure_first_order(), lower_error);
       !failure.empty())
     return state_unknowns(1).give_up(failure);
   if (!all_finite(P)) return state_unknowns(1).give_up(not_finite());

@@ -6,10 +6,12 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "expression/algebra.h"
 #include "expression/leaves.h"
 #include "expression/product.h"
 #include "expression/sum.h"
@@ -24,16 +26,6 @@ namespace {
 /// growth model, a steady state typed to 7 digits leaves them below 1e-7, and capital 1% off puts
 /// its transition at 3e-5.
 constexpr Real steady_tolerance = 1e-6;
-
-/// The sum of the absolute values of the terms of `e` at the current values, or its own absolute
-/// value if it is no sum. Rounding alone leaves a sum near 0 only to within a few ulps of this.
-Real size_of_terms(const Expr& e) {
-  if (e.type() != EX_ADD) return std::abs(current_value(e));
-  const ExAdd& sum = e.as<ExAdd>();
-  Real size = std::abs(sum.constant());
-  for (const SumTerm& term : sum.seqn()) size += std::abs(term.coef() * current_value(term.argu()));
-  return size;
-}
 
 bool is_near_zero(Real value, Real size) { return !(std::abs(value) > steady_tolerance * size); }
 
@@ -281,6 +273,20 @@ void PerModel::warn_where_shocks_act() const {
           ", not 0, at the expansion point, but it scales a shock, which the solve takes at its "
           "mean there: the solution may be wrong. Set ",
           pert[j], " to 0 before the solve.");
+}
+
+std::vector<Real> PerModel::transition_slopes() const {
+  std::vector<Real> slopes;
+  slopes.reserve(pert.size() * nStateVars);
+  for (const Expr& p : pert)
+    for (unsigned k = 1; k <= nStateVars; ++k) {
+      const Expr slope = trans[k - 1].null() ? Expr() : trans[k - 1].expand().derivative(p);
+      const Real square = slope.null() ? 0 : current_value(multiply(slope, slope));
+      slopes.push_back(square > 0 && std::isfinite(square)
+                           ? std::log2(square) / 2
+                           : -std::numeric_limits<Real>::infinity());
+    }
+  return slopes;
 }
 
 }  // namespace zel

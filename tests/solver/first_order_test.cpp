@@ -182,5 +182,79 @@ TEST_F(FirstOrder, OfAPencilInAnyUnitsHasAnEstimateNotBelowItsError) {
   }
 }
 
+TEST_F(FirstOrder, OfAPairWhoseEntryIsADifferenceOfLargerTermsHasAnEstimateNotBelowItsError) {
+  // The first equation is the second plus d times one of u1's own. Its slope by x, -0.013 d, is
+  // summed with terms of 0.17 that cancel, and its rounding at their size is what moves u1's
+  // policy, a root of -0.628 0.144 g^2 + (1 + 0.15/0.876 - 0.628 0.552) g - 0.013 = 0.
+  const auto model = [](const std::string& d) {
+    return R"(model name = "f1", order = 1, state = 1, endog = 2;
+      state (x, xn) = 1.2; endog (u1, u1n) = 0.876, (u2, u2n) = 1.551;
+      trans xn = 1.2 + 0.552*(x - 1.2) + 0.144*(u1 - 0.876);
+      euler ((u2 - 1.551) - 0.432*(u2n - 1.551) - 0.005*log(u2/1.551) + 0.055*(x - 1.2)*(u2n - 1.551))
+              + )" +
+           d + R"(*((u1 - 0.876) - 0.628*(u1n - 0.876) - 0.013*(x - 1.2) + 0.15*log(u1/0.876)) = 0,
+            (u2 - 1.551) - 0.432*(u2n - 1.551) - 0.005*log(u2/1.551) + 0.055*(x - 1.2)*(u2n - 1.551) = 0;
+      set output_file precision 17; solve;)";
+  };
+  const double b = 1 + 0.15 / 0.876 - 0.628 * 0.552;
+  const double g = 2 * 0.013 / (b + std::sqrt(b * b - 4 * 0.628 * 0.144 * 0.013));
+  for (const std::string d : {"1e-4", "1e-8", "1.234567e-10", "1e-12"}) {
+    const std::string output = run(model(d));
+    const Numbers file = numbers_of("f1.d");
+    ASSERT_EQ(file.size(), 3U + 1 + 2 + 2) << output;
+    // u2 does not move with x.
+    const double error = std::max(std::abs(file[6] - g), std::abs(file[7])) / g;
+    const double estimate = warned_error(output);
+    if (estimate > 0) {
+      EXPECT_LE(error, estimate) << d;
+      EXPECT_LE(estimate, 1000 * error) << d;
+    } else {
+      EXPECT_LT(error, 1e-8) << d;
+    }
+    EXPECT_EQ(estimate > 0, d != "1e-4") << output;
+  }
+}
+
+TEST_F(FirstOrder, OfAStateAtZeroIsNotMeasuredByTheRoundingOfItsSlopes) {
+  // x3 is 0 at the point and in units 1e3, u1 in units 1e7 and the equation times 1e8. The slope
+  // of the equation by x3 is 0 in truth, its rounding tiny beside x3's other slopes, and it must
+  // not give x3 its unit. In units 1 the policy is the same and no warning either.
+  const auto model = [](const std::string& x3, const std::string& u1, const std::string& u1n,
+                        const std::string& u1_value, const std::string& x3_unit,
+                        const std::string& scale) {
+    return R"(model name = "b", order = 1, state = 4, endog = 1;
+      state (x1, x1n) = 1.214, (x2, x2n) = 0.703, (x3, x3n) = 0.0, (x4, x4n) = 1.977;
+      endog (u1, u1n) = )" +
+           u1_value + R"(;
+      trans x1n = 1.214 + 0.518*(x1 - 1.214) + 0.134*)" +
+           x3 + R"( - 0.179*(exp(0.5*(x1 - 1.214)) - 1);
+      trans x2n = 0.703 + 0.484*(x2 - 0.703) + 0.033*(x4 - 1.977) + 0.098*(x2 - 0.703)*()" +
+           u1 + R"( - 1.004);
+      trans x3n = )" +
+           x3_unit + "*(0.512*" + x3 + " + 0.1*(" + u1 + " - 1.004) - 0.252*(exp(0.5*" + x3 +
+           R"() - 1));
+      trans x4n = 1.977 + 0.52*(x4 - 1.977) + 0.029*(x2 - 0.703) + 0.212*(exp(0.5*(x4 - 1.977)) - 1) + 0.043*(x4 - 1.977)*()" +
+           u1 + R"( - 1.004);
+      euler )" +
+           scale + "*((" + u1 + " - 1.004) - 0.773*(" + u1n + " - 1.004) + 0.134*(x2 - 0.703) + " +
+           "0.516*(x4 - 1.977) - 0.094*(" + u1 + " - 1.004)^2 + 0.162*log(" + u1 +
+           "/1.004) + 0.02*" + x3 + "*(" + u1n + R"( - 1.004)) = 0;
+      set output_file precision 17; solve;)";
+  };
+  const std::string in_units_1 = run(model("x3", "u1", "u1n", "1.004", "1", "1"));
+  EXPECT_THAT(in_units_1, testing::Not(testing::HasSubstr("may have lost"))) << in_units_1;
+  const Numbers wanted = numbers_of("b.d");
+  const std::string output = run(model("(x3/1000.0)", "(u1/10000000.0)", "(u1n/10000000.0)",
+                                       "10040000.0", "1000.0", "100000000.0"));
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr("may have lost"))) << output;
+  const Numbers file = numbers_of("b.d");
+  ASSERT_EQ(file.size(), wanted.size()) << output;
+  // The slopes by x1 to x4, in units of 1e7 per unit of each state, right to rounding beside the
+  // largest, 0.77.
+  const Numbers units = {1e7, 1e7, 1e4, 1e7};
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_NEAR(file[file.size() - 4 + k] / units[k], wanted[wanted.size() - 4 + k], 1e-13) << k;
+}
+
 }  // namespace
 }  // namespace zel

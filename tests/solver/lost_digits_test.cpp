@@ -187,6 +187,92 @@ TEST_F(LostDigits, PassTwoWarnsWhereWhatCancelsLosesDigits) {
   EXPECT_GT(std::abs(file.back()), 1e-8 * 4.4e-17 * 1e10) << output;
 }
 
+TEST_F(LostDigits, APerturbationVariableIsMeasuredByHowItMovesTheStates) {
+  // Each model as written is one in units 1 with two equations that nearly repeat each other. Its
+  // first derivatives by sigma are 0 in truth, so they give sigma no unit: in "b1" their rounding
+  // is far from 0 in the units of sigma, and in "b2" they are exactly 0. Sigma then moves the
+  // states by its shock, and that gives it a unit in which the digits that the second order loses
+  // show, in any units.
+  const std::string b1 = R"(model name = "b1", order = 2, state = 2, endog = 3, pert = 1;
+    var sigma = 0, e = [0, 1, 0, 3];
+    state (x1, x1n) = 0.0, (x2, x2n) = 4495000000000.0;
+    endog (u1, u1n) = 1.203, (u2, u2n) = 0.0, (u3, u3n) = 5254.0;
+    pert sigma; random e;
+    trans x1n = 3.7e-13*(0.574*(x1/3.7e-13) - 0.046*(u1 - 1.203) + (sigma/3.7e-15)*(0.832*e));
+    trans x2n = 2.5e12*(1.798 + 0.389*((x2/2.5e12) - 1.798) + 0.154*(x1/3.7e-13) + 0.006*(u1 - 1.203) + 0.175*(u2/2.5e24) - 0.17*((u3/3700) - 1.42) + (sigma/3.7e-15)*(0.686*e));
+    euler 1e25*((u1 - 1.203) - 0.564*(u1n - 1.203) + 0.034*((u3n/3700) - 1.42) + 0.532*((x2/2.5e12) - 1.798) - (sigma/3.7e-15)*0.165*((x2/2.5e12) - 1.798) - (sigma/3.7e-15)*(sigma/3.7e-15)*0.279 - (sigma/3.7e-15)*e*0.135*(u1n - 1.203)) = 0,
+          1e-23*((u2/2.5e24) - 0.569*(u2n/2.5e24) + 0.123*(x1/3.7e-13) - 0.438*((x2/2.5e12) - 1.798) + (sigma/3.7e-15)*0.178*(x1/3.7e-13) + (sigma/3.7e-15)*(sigma/3.7e-15)*0.18) = 0,
+          ((u2/2.5e24) - 0.569*(u2n/2.5e24) + 0.123*(x1/3.7e-13) - 0.438*((x2/2.5e12) - 1.798) + (sigma/3.7e-15)*0.178*(x1/3.7e-13) + (sigma/3.7e-15)*(sigma/3.7e-15)*0.18) + 1.234567e-06*(((u3/3700) - 1.42) - 0.368*((u3n/3700) - 1.42) - 0.108*(u1 - 1.203) - 0.092*(u2/2.5e24) - 0.068*(u2n/2.5e24) + (sigma/3.7e-15)*(sigma/3.7e-15)*0.07) = 0;
+    set output_file precision 17; solve;)";
+  const std::string t1 = R"(model name = "t1", order = 2, state = 2, endog = 3, pert = 1;
+    var sigma = 0, e = [0, 1, 0, 3];
+    state (x1, x1n) = 0.0, (x2, x2n) = 1.798;
+    endog (u1, u1n) = 1.203, (u2, u2n) = 0.0, (u3, u3n) = 1.42;
+    pert sigma; random e;
+    trans x1n = 0.574*x1 - 0.046*(u1 - 1.203) + sigma*(0.832*e);
+    trans x2n = 1.798 + 0.389*(x2 - 1.798) + 0.154*x1 + 0.006*(u1 - 1.203) + 0.175*u2 - 0.17*(u3 - 1.42) + sigma*(0.686*e);
+    euler (u1 - 1.203) - 0.564*(u1n - 1.203) + 0.034*(u3n - 1.42) + 0.532*(x2 - 1.798) - sigma*0.165*(x2 - 1.798) - sigma*sigma*0.279 - sigma*e*0.135*(u1n - 1.203) = 0,
+          u2 - 0.569*u2n + 0.123*x1 - 0.438*(x2 - 1.798) + sigma*0.178*x1 + sigma*sigma*0.18 = 0,
+          (u3 - 1.42) - 0.368*(u3n - 1.42) - 0.108*(u1 - 1.203) - 0.092*u2 - 0.068*u2n + sigma*sigma*0.07 = 0;
+    set output_file precision 17; solve;)";
+  // In b2, sigma is written 1e24 times too large; b2u is the same model in units 1.
+  const auto b2 = [](const std::string& name, const std::string& sigma_unit,
+                     const std::string& u2_unit, const std::string& u2_value,
+                     const std::string& x1_unit) {
+    const std::string sigma = "(sigma/" + sigma_unit + ")";
+    const std::string u2 = "(u2/" + u2_unit + ")";
+    const std::string u2n = "(u2n/" + u2_unit + ")";
+    const std::string x1 = "(x1/" + x1_unit + ")";
+    const std::string F = "((" + u2 + " - 0.553) - 0.87*(" + u2n + " - 0.553) + 0.087*(" + u2 +
+                          " - 0.553)^2 - 0.096*(exp(0.535*" + sigma + "*e) - 1))";
+    return R"(model name = ")" + name + R"(", order = 2, state = 1, endog = 2, pert = 1;
+      var sigma = 0, e = [0, 1, 0, 3];
+      state (x1, x1n) = 0.0; endog (u1, u1n) = 0.702, (u2, u2n) = )" +
+           u2_value + R"(; pert sigma; random e;
+      trans x1n = )" +
+           x1_unit + "*(0.436*" + x1 + " + 0.15*(" + u2 + " - 0.553) - 0.109*(exp(0.5*" + x1 +
+           ") - 1) - 0.009*" + x1 + "*(u1 - 0.702) + " + sigma + R"(*(0.542*e));
+      euler )" +
+           F + " + 1.234567e-11*((u1 - 0.702) - 0.368*(u1n - 0.702) - 0.15*(" + u2 +
+           " - 0.553) - 0.269*" + x1 + " + 0.023*log(u1/0.702) + 0.006*" + x1 +
+           "*(u1n - 0.702) - " + sigma + "*0.18*" + x1 + ") = 0, " + F +
+           " = 0; set output_file precision 17; solve;";
+  };
+  const std::string t2 = R"(model name = "t2", order = 2, state = 1, endog = 2, pert = 1;
+    var sigma = 0, e = [0, 1, 0, 3];
+    state (x1, x1n) = 0.0; endog (u1, u1n) = 0.702, (u2, u2n) = 0.553; pert sigma; random e;
+    trans x1n = 0.436*x1 + 0.15*(u2 - 0.553) - 0.109*(exp(0.5*x1) - 1) - 0.009*x1*(u1 - 0.702) + sigma*(0.542*e);
+    euler (u1 - 0.702) - 0.368*(u1n - 0.702) - 0.15*(u2 - 0.553) - 0.269*x1 + 0.023*log(u1/0.702) + 0.006*x1*(u1n - 0.702) - sigma*0.18*x1 = 0,
+          (u2 - 0.553) - 0.87*(u2n - 0.553) + 0.087*(u2 - 0.553)^2 - 0.096*(exp(0.535*sigma*e) - 1) = 0;
+    set output_file precision 17; solve;)";
+  run(t1);
+  const Numbers truth1 = numbers_of("t1.d");
+  run(t2);
+  const Numbers truth2 = numbers_of("t2.d");
+  // The derivative of u1 that is furthest off, where it is in the file, and its unit there.
+  const struct {
+    std::string model, name;
+    const Numbers& truth;
+    std::size_t at;
+    double unit;
+  } cases[] = {
+      {b1, "b1", truth1, 27, 3.7e-15 * 3.7e-13},  // by sigma and x1
+      {b2("b2", "1e+24", "1e-21", "5.53e-22", "2.5e-13"), "b2", truth2, 15, 1e48},  // by sigma
+      {b2("b2u", "1", "1", "0.553", "1"), "b2u", truth2, 15, 1},                    // twice
+  };
+  for (const auto& c : cases) {
+    const std::string output = run(c.model);
+    EXPECT_TRUE(warned_errors(output).contains(2)) << c.name << '\n' << output;
+    // The warning is true: the derivative is off by more than 1e-8 of the order's scale.
+    const Numbers file = numbers_of(c.name + ".d");
+    ASSERT_EQ(file.size(), c.truth.size()) << output;
+    double scale = 0;
+    for (std::size_t at = c.truth.size() - (c.at == 27 ? 18 : 6); at < c.truth.size(); ++at)
+      scale = std::max(scale, std::abs(c.truth[at]));
+    EXPECT_GT(std::abs(file[c.at] * c.unit - c.truth[c.at]), 1e-8 * scale) << c.name;
+  }
+}
+
 TEST_F(LostDigits, TheSameModelInOtherUnitsHasTheSameWarnings) {
   // The second equation is the first plus 0.001 (w - 0.7), so that w is 0.7 throughout and all its
   // derivatives are 0. In units from 1e-11 to 1e4 rounding gives them values that are large in
