@@ -280,12 +280,16 @@ class PolicyMotion {
         for (unsigned k = 1; k <= m_m; ++k)
           for (unsigned r = 1; r <= size; ++r)
             Q2C(r, l) += m_schur.Q(r, m_n + k) * (*adjoint)(k, l);
-      for (unsigned c = 1; c <= size; ++c)
-        for (unsigned r = 1; r <= size; ++r) {
-          Real entry = 0;
-          for (unsigned l = 1; l <= m_n; ++l) entry += Q2C(r, l) * m_schur.Z(c, l);
-          worst += std::abs(entry * (*M)(r, c));
+      // Column c of Q2 C Z1^T, summed down the columns of Q2 C, which lie in memory in turn.
+      std::vector<Real> column(size);
+      for (unsigned c = 1; c <= size; ++c) {
+        std::ranges::fill(column, 0);
+        for (unsigned l = 1; l <= m_n; ++l) {
+          const Real z = m_schur.Z(c, l);
+          for (unsigned r = 1; r <= size; ++r) column[r - 1] += Q2C(r, l) * z;
         }
+        for (unsigned r = 1; r <= size; ++r) worst += std::abs(column[r - 1] * (*M)(r, c));
+      }
     }
     return eps * worst;
   }
