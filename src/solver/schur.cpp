@@ -224,6 +224,10 @@ bool solve_sylvester(const Matrix& S, const Matrix& T, unsigned n, Matrix& C, Ma
 /// The pair's leading deflating subspace is the span of Z1 + Z2 X, where X and a Y solve
 /// S22 X - Y S11 = -Q2^T A Z1 and T22 X - Y T11 = -Q2^T B Z1 for what is left in those blocks,
 /// and so its policy is (Z21 + Z22 X) (Z11 + Z12 X)^-1 = P + (Z22 - P Z12) X Z11^-1.
+/// The most unknowns of the adjoint equations of all entries of a policy together that are solved
+/// as one system rather than entry by entry.
+constexpr unsigned most_kronecker_unknowns = 512;
+
 class PolicyMotion {
  public:
   PolicyMotion(const Matrix& S, const Matrix& T, const Schur& schur, const Matrix& P)
@@ -243,6 +247,38 @@ class PolicyMotion {
   }
 
   bool regular() const { return m_regular; }
+
+  /// Solves the adjoint equations of `worst_motion` for every entry of P at once, where their
+  /// Kronecker form is small enough that one factorisation of it takes fewer operations than a
+  /// solve of each.
+  void solve_adjoints() {
+    const unsigned mn = m_m * m_n;
+    if (2 * mn > most_kronecker_unknowns) return;
+    // Unknowns vec X then vec Y, and rows S22^T X + T22^T Y then -X S11^T - Y T11^T, by column.
+    const auto at = [this](unsigned k, unsigned l) { return (l - 1) * m_m + k; };
+    Matrix K(2 * mn, 2 * mn);
+    for (unsigned l = 1; l <= m_n; ++l)
+      for (unsigned k = 1; k <= m_m; ++k) {
+        for (unsigned p = 1; p <= m_m; ++p) {
+          K(at(k, l), at(p, l)) = m_S(m_n + p, m_n + k);
+          K(at(k, l), mn + at(p, l)) = m_T(m_n + p, m_n + k);
+        }
+        for (unsigned q = 1; q <= m_n; ++q) {
+          K(mn + at(k, l), at(k, q)) = -m_S(l, q);
+          K(mn + at(k, l), mn + at(k, q)) = -m_T(l, q);
+        }
+      }
+    // Column (i, j): C = g h^T, with g row i of G and h column j of H, and F = 0.
+    m_adjoints = Matrix(2 * mn, mn);
+    for (unsigned j = 1; j <= m_n; ++j)
+      for (unsigned i = 1; i <= m_m; ++i)
+        for (unsigned l = 1; l <= m_n; ++l)
+          for (unsigned k = 1; k <= m_m; ++k)
+            m_adjoints(at(k, l), at(i, j)) = m_G(i, k) * m_H(l, j);
+    // S and T are balanced already, and so are the rows of K. Where K looks singular to working
+    // precision, each entry's own solve says whether the blocks share an eigenvalue.
+    if (solve_unscaled(K, m_adjoints).singular()) m_adjoints = Matrix();
+  }
 
   /// The motion of P where the blocks Q2^T A Z1 and Q2^T B Z1 are `left_A` and `left_B`; empty
   /// where the blocks of the decomposition share an eigenvalue.
@@ -268,9 +304,18 @@ class PolicyMotion {
     // Entry (i, j) of G X H^T is <g h^T, X>, with g row i of G and h column j of H.
     Matrix C(m_m, m_n);
     Matrix F(m_m, m_n);
-    for (unsigned l = 1; l <= m_n; ++l)
-      for (unsigned k = 1; k <= m_m; ++k) C(k, l) = m_G(i, k) * m_H(l, j);
-    if (!solve_sylvester(m_S, m_T, m_n, C, F, true)) return -1;
+    if (m_adjoints.rows() != 0) {
+      const unsigned mn = m_m * m_n;
+      const unsigned column = (j - 1) * m_m + i;
+      for (unsigned at = 1; at <= mn; ++at) {
+        C.data()[at - 1] = m_adjoints(at, column);
+        F.data()[at - 1] = m_adjoints(mn + at, column);
+      }
+    } else {
+      for (unsigned l = 1; l <= m_n; ++l)
+        for (unsigned k = 1; k <= m_m; ++k) C(k, l) = m_G(i, k) * m_H(l, j);
+      if (!solve_sylvester(m_S, m_T, m_n, C, F, true)) return -1;
+    }
     // Then <C, -Q2^T dA Z1> + <F, -Q2^T dB Z1> = -<Q2 C Z1^T, dA> - <Q2 F Z1^T, dB>.
     const unsigned size = sizes_A.cols();
     Real worst = 0;
@@ -302,6 +347,9 @@ class PolicyMotion {
   unsigned m_m;
   Matrix m_G;  ///< Z22 - P Z12
   Matrix m_H;  ///< Z11^-T
+  /// Where `solve_adjoints` has found them, column (j - 1) m + i holds vec X and vec Y of entry
+  /// (i, j) of P.
+  Matrix m_adjoints;
   bool m_regular = false;
 };
 
@@ -352,11 +400,12 @@ void decompose(const Matrix& A, const Matrix& B, const PairScaling& scaling, con
   result.policy = solve_for_policy(result.schur.Z, result.P);
   if (result.policy.singular()) return;
   // Where it has none, the policy is still given in the model's units, with an unknown error.
-  const PolicyMotion motion(S, T, result.schur, result.P);
+  PolicyMotion motion(S, T, result.schur, result.P);
   const Matrix correction = motion.regular() ? motion.motion(lower_left_block(A, result.schur, n),
                                                              lower_left_block(B, result.schur, n))
                                              : Matrix();
   bool estimated = correction.rows() == m;
+  if (estimated) motion.solve_adjoints();
   const auto sizes_of = [&](const Matrix& M, const Matrix& terms) {
     Matrix sizes = scaling.applied_to(terms);
     std::ranges::transform(M, sizes, sizes.begin(),
