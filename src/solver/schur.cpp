@@ -10,6 +10,7 @@
 
 #define lapack_complex_float std::complex<float>
 #define lapack_complex_double std::complex<double>
+#include <cblas.h>
 #include <lapack.h>
 
 #include "support/assertion.h"
@@ -320,21 +321,18 @@ class PolicyMotion {
     const unsigned size = sizes_A.cols();
     Real worst = 0;
     for (const auto& [M, adjoint] : {std::pair{&sizes_A, &C}, std::pair{&sizes_B, &F}}) {
+      // Q2 C Z1^T, with Q2 the columns n + 1, ... of Q and Z1 the first n of Z.
+      const auto rows = static_cast<int>(size);
+      const auto n = static_cast<int>(m_n);
+      const auto m = static_cast<int>(m_m);
       Matrix Q2C(size, m_n);
-      for (unsigned l = 1; l <= m_n; ++l)
-        for (unsigned k = 1; k <= m_m; ++k)
-          for (unsigned r = 1; r <= size; ++r)
-            Q2C(r, l) += m_schur.Q(r, m_n + k) * (*adjoint)(k, l);
-      // Column c of Q2 C Z1^T, summed down the columns of Q2 C, which lie in memory in turn.
-      std::vector<Real> column(size);
-      for (unsigned c = 1; c <= size; ++c) {
-        std::ranges::fill(column, 0);
-        for (unsigned l = 1; l <= m_n; ++l) {
-          const Real z = m_schur.Z(c, l);
-          for (unsigned r = 1; r <= size; ++r) column[r - 1] += Q2C(r, l) * z;
-        }
-        for (unsigned r = 1; r <= size; ++r) worst += std::abs(column[r - 1] * (*M)(r, c));
-      }
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, n, m, 1, &m_schur.Q(1, m_n + 1),
+                  rows, adjoint->data(), m, 0, Q2C.data(), rows);
+      Matrix W(size, size);
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, rows, rows, n, 1, Q2C.data(), rows,
+                  m_schur.Z.data(), rows, 0, W.data(), rows);
+      for (unsigned c = 1; c <= size; ++c)
+        for (unsigned r = 1; r <= size; ++r) worst += std::abs(W(r, c) * (*M)(r, c));
     }
     return eps * worst;
   }
