@@ -58,10 +58,7 @@ bool is_output_file(const std::optional<FileIdentity>& file) {
   return file.has_value() && file == output_file;
 }
 
-bool is_output_file(const std::string& name) {
-  const std::optional<FileIdentity> file = node_identity(name);
-  return file.has_value() && file == output_file;
-}
+bool is_output_file(const std::string& name) { return is_output_file(node_identity(name)); }
 
 bool is_standard_output(const std::optional<FileIdentity>& file) {
   return file.has_value() && file == file_identity(STDOUT_FILENO);

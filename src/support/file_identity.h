@@ -40,7 +40,7 @@ bool same_file(const std::string& a, const std::string& b);
 /// Notes the file that reports go to, or standard output for an empty name.
 void remember_output_file(const std::string& name);
 
-/// Whether the file, a regular one, is the output file.
+/// Whether the file is the output file.
 bool is_output_file(const std::optional<FileIdentity>& file);
 /// Whether the name leads to the output file, whatever kind of file that is.
 bool is_output_file(const std::string& name);
