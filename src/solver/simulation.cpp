@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -56,17 +57,17 @@ unsigned PerModel::choose_next_belief(unsigned belief, bool reads_next) const {
   if (dummy.empty() || discrete_trans.null()) return find_belief_state(dummy1);
   const SimpleMatrix<Expr>& matrix = *matrix_of(discrete_trans);
   std::vector<Real> row(matrix.cols());
+  std::optional<KeptValues> kept;
   if (reads_next) {
     std::vector<Expr> next = dummy1;
     for (const auto* list : {&state1, &endog1}) next.insert(next.end(), list->begin(), list->end());
-    const KeptValues kept(std::move(next));
-    for (unsigned j = 1; j <= matrix.cols(); ++j) {
-      step_into(j);
-      row[j - 1] = current_value(matrix(belief, j));
-    }
-  } else {
-    for (unsigned j = 1; j <= matrix.cols(); ++j) row[j - 1] = current_value(matrix(belief, j));
+    kept.emplace(std::move(next));
   }
+  for (unsigned j = 1; j <= matrix.cols(); ++j) {
+    if (reads_next) step_into(j);
+    row[j - 1] = current_value(matrix(belief, j));
+  }
+  kept.reset();  // the draw reads the t+1 values as they were
   if (!check_transition_row(discrete_trans, belief, row)) return 0;
   return draw_next_state(belief, row, matrix);
 }

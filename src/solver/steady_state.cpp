@@ -59,6 +59,14 @@ bool is_zero(const Expr& e) { return e == ex_zero || (e.type() == EX_CONST && e-
 constexpr const char* not_steady =
     ": the variables are not at a steady state, and the solution may be wrong.";
 
+/// For each equation, its slopes times the scales of their variables.
+std::vector<Real> first_order_sizes(const Matrix& slopes, std::span<const Real> scales) {
+  std::vector<Real> sizes(slopes.rows(), 0);
+  for (unsigned r = 1; r <= slopes.rows(); ++r)
+    for (unsigned c = 1; c <= slopes.cols(); ++c) sizes[r - 1] += slopes(r, c) * scales[c - 1];
+  return sizes;
+}
+
 /// The scale of each variable at the point, in its own units, from `slopes` (r, c), the magnitude
 /// of the slope of equation r in variable c, and `magnitudes`, those of the variables. A variable
 /// that is not 0 there has its magnitude. One at 0 has the largest change that moves no equation in
@@ -72,15 +80,13 @@ std::vector<Real> variable_scales(const Matrix& slopes, std::span<const Real> ma
   const auto spread = [&] {
     for (bool found = true; found;) {
       found = false;
-      std::vector<Real> row_sizes(slopes.rows() + 1, 0);
-      for (unsigned r = 1; r <= slopes.rows(); ++r)
-        for (unsigned c = 1; c <= slopes.cols(); ++c) row_sizes[r] += slopes(r, c) * scales[c - 1];
+      const std::vector<Real> row_sizes = first_order_sizes(slopes, scales);
       for (unsigned c = 1; c <= slopes.cols(); ++c) {
         if (scales[c - 1] != 0) continue;
         Real scale = INFINITY;
         for (unsigned r = 1; r <= slopes.rows(); ++r)
-          if (slopes(r, c) != 0 && row_sizes[r] != 0)
-            scale = std::min(scale, row_sizes[r] / slopes(r, c));
+          if (slopes(r, c) != 0 && row_sizes[r - 1] != 0)
+            scale = std::min(scale, row_sizes[r - 1] / slopes(r, c));
         if (std::isfinite(scale) && scale > 0) {
           scales[c - 1] = scale;
           found = true;
@@ -95,14 +101,6 @@ std::vector<Real> variable_scales(const Matrix& slopes, std::span<const Real> ma
       spread();
     }
   return scales;
-}
-
-/// For each equation, its slopes times the scales of their variables.
-std::vector<Real> first_order_sizes(const Matrix& slopes, std::span<const Real> scales) {
-  std::vector<Real> sizes(slopes.rows(), 0);
-  for (unsigned r = 1; r <= slopes.rows(); ++r)
-    for (unsigned c = 1; c <= slopes.cols(); ++c) sizes[r - 1] += slopes(r, c) * scales[c - 1];
-  return sizes;
 }
 
 /// Says if Euler equation `i` is not near 0 in a belief state, by its mean `residual` there and
@@ -276,11 +274,14 @@ void PerModel::warn_where_shocks_act() const {
 }
 
 std::vector<Real> PerModel::transition_slopes() const {
+  std::vector<Expr> expanded(trans.size());
+  std::ranges::transform(trans, expanded.begin(),
+                         [](const Expr& t) { return t.null() ? Expr() : t.expand(); });
   std::vector<Real> slopes;
   slopes.reserve(pert.size() * nStateVars);
   for (const Expr& p : pert)
     for (unsigned k = 1; k <= nStateVars; ++k) {
-      const Expr slope = trans[k - 1].null() ? Expr() : trans[k - 1].expand().derivative(p);
+      const Expr slope = expanded[k - 1].null() ? Expr() : expanded[k - 1].derivative(p);
       const Real square = slope.null() ? 0 : current_value(multiply(slope, slope));
       slopes.push_back(square > 0 && std::isfinite(square)
                            ? std::log2(square) / 2

@@ -31,8 +31,9 @@ rlim_t address_space_limit() {
 Real memory_left() {
   const Real physical =
       static_cast<Real>(sysconf(_SC_PHYS_PAGES)) * static_cast<Real>(sysconf(_SC_PAGESIZE));
-  if (!address_space_limited()) return physical;
-  return std::min(physical, static_cast<Real>(address_space_limit()) - address_space_in_use());
+  const rlim_t limit = address_space_limit();
+  if (limit == RLIM_INFINITY) return physical;
+  return std::min(physical, static_cast<Real>(limit) - address_space_in_use());
 }
 
 bool address_space_limited() { return address_space_limit() != RLIM_INFINITY; }

@@ -461,24 +461,19 @@ bool WholeFile::take_name() {
   return closed;
 }
 
-bool WholeFile::undo() {
+bool WholeFile::undo() { return give_up(true); }
+
+void WholeFile::forget() { give_up(false); }
+
+bool WholeFile::give_up(bool put_back_old) {
   if (road_ == Road::closed) return true;
   const SignalsHeld held;
-  if (road_ == Road::over && !pending_->put_back()) damaged_ = true;
+  if (road_ == Road::over && put_back_old && !pending_->put_back()) damaged_ = true;
   if (road_ == Road::beside) pending_->undo();
   close_descriptor();
   make_unknown(pending_.get());
   road_ = Road::closed;
   return !damaged_;
-}
-
-void WholeFile::forget() {
-  if (road_ == Road::closed) return;
-  const SignalsHeld held;
-  if (road_ == Road::beside) pending_->undo();
-  close_descriptor();
-  make_unknown(pending_.get());
-  road_ = Road::closed;
 }
 
 }  // namespace zel

@@ -80,6 +80,9 @@ class WholeFile {
   enum class Road { closed, beside, over, device };
 
   bool open_beside(const struct stat* old);
+  /// Gives up the new contents, and puts the old bytes back where `put_back_old`. Returns false
+  /// where they could not be.
+  bool give_up(bool put_back_old);
   bool open_over();
   void close_descriptor();
 
