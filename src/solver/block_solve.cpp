@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -193,9 +192,13 @@ LUSolve solve_by_blocks(Matrix& A, Matrix& b,
   KESTRUM_ASSERT(A.rows() == A.cols() && b.rows() == A.rows() && b.cols() == 1);
   const unsigned n = A.cols();
   if (n == 0) return {};
-  // Entries that come rounded add that rounding to E and e; its share of |E| |x| waits for x.
-  const Matrix given = entry_rounding > 0 ? A : Matrix();
-  BlockFactors factors(A, groups_in_order(A));
+  std::vector<Group> groups = groups_in_order(A);
+  const bool one_group = groups.size() == 1;
+  // Entries that come rounded add that rounding to E and e; its share of |E| |x| waits for x. A
+  // stays as it is beside several groups, but one group's factors take its place.
+  const Matrix given = entry_rounding > 0 && one_group ? A : Matrix();
+  const Matrix& entries = one_group ? given : A;
+  BlockFactors factors(A, std::move(groups));
 
   // The computed x solves (A + E) x = b + e, where e is the rounding of b and of the products
   // that each group takes out of the rows after it, and E, within the diagonal blocks, that of
@@ -223,7 +226,7 @@ LUSolve solve_by_blocks(Matrix& A, Matrix& b,
       const unsigned unknown = group[k];
       x(unknown, 1) = part[k];
       f[unknown - 1] += rounding[k];
-      if (factors.groups().size() == 1) continue;
+      if (one_group) continue;
       for (unsigned i = 1; i <= n; ++i) {
         b(i, 1) -= A(i, unknown) * part[k];
         f[i - 1] += unit_roundoff * std::abs(A(i, unknown) * part[k]);
@@ -234,7 +237,7 @@ LUSolve solve_by_blocks(Matrix& A, Matrix& b,
   if (entry_rounding > 0)
     for (unsigned j = 1; j <= n; ++j)
       for (unsigned i = 1; i <= n; ++i)
-        f[i - 1] += entry_rounding * std::abs(given(i, j) * b(j, 1));
+        f[i - 1] += entry_rounding * std::abs(entries(i, j) * b(j, 1));
 
   // || W^-1 |A^-1| f ||_inf, for the scales W, is the 1-norm of diag(f) A^-T W^-1.
   const SimpleVector<Real> scale = scales(b);

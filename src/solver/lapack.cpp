@@ -121,20 +121,6 @@ LUSolve solve_unscaled(Matrix& A, Matrix& B, std::vector<lapack_int>& pivots) {
   return result;
 }
 
-/// Solves A X = B equilibrated, R A C Y = R B with X = C Y, where R and C are the factors of
-/// `equilibrate`: B becomes X, and A the LU factors of R A C.
-LUSolve solve_equilibrated(Matrix& A, Matrix& B, SimpleVector<Real>& rows,
-                           SimpleVector<Real>& columns, std::vector<lapack_int>& pivots) {
-  if (const unsigned empty = equilibrate(A, rows, columns); empty != 0)
-    return {.info = static_cast<int>(empty)};
-  for (unsigned k = 1; k <= B.cols(); ++k)
-    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= rows[i];
-  const LUSolve result = solve_unscaled(A, B, pivots);
-  for (unsigned k = 1; k <= B.cols(); ++k)
-    for (unsigned i = 1; i <= B.rows(); ++i) B(i, k) *= columns[i];
-  return result;
-}
-
 }  // namespace
 
 bool lapack_has_room() {
@@ -172,11 +158,12 @@ LUSolve solve_unscaled(Matrix& A, Matrix& B) {
 
 LUSolve Lapack_LU_solve(Matrix& A, Matrix& B) {
   KESTRUM_ASSERT(A.rows() == A.cols() && B.rows() == A.rows());
-  if (A.cols() == 0) return {};
-  SimpleVector<Real> rows(A.rows());
-  SimpleVector<Real> columns(A.cols());
-  std::vector<lapack_int> pivots(A.cols());
-  return solve_equilibrated(A, B, rows, columns, pivots);
+  EquilibratedLU lu(std::move(A));
+  const int info = lu.info();
+  if (info == 0 && B.rows() > 0)
+    for (unsigned k = 1; k <= B.cols(); ++k) lu.solve({&B(1, k), B.rows()});
+  A = std::move(lu).release();
+  return {.info = info};
 }
 
 EquilibratedLU::EquilibratedLU(Matrix A)

@@ -3,7 +3,6 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "solver/nodes/recursive.h"
 #include "solver/summary_stats.h"
 #include "solver/taylor/packed_deriv.h"
-#include "support/file_identity.h"
 #include "support/simple_matrix.h"
 #include "support/whole_file.h"
 

@@ -208,8 +208,9 @@ void PerModel::form_pert_rows(unsigned order, SymbolicDerivs& derivs, const RowS
 
 bool PerModel::compute_pert_order(unsigned order, SymbolicDerivs& derivs) {
   print_pert_heading(order);
-  if (!pert_unknowns(order).check_system_size()) return false;
-  LinearSystem system(pert_unknowns(order));
+  const Unknowns unknowns = pert_unknowns(order);
+  if (!unknowns.check_system_size()) return false;
+  LinearSystem system(unknowns);
   unsigned row = 0;
   form_pert_rows(order, derivs, [&](const MultiIndex& index, unsigned number, const Expr& eq) {
     print_row_progress(index, number, ++row);

@@ -208,9 +208,10 @@ void PerModel::make_policy_functions(SimpleVector<Expr>& nodes, std::span<const 
 
 bool PerModel::compute_order(unsigned order, SymbolicDerivs& derivs) {
   dmu.m_known_orders = order;
-  if (!state_unknowns(order).check_system_size()) return false;
+  const Unknowns unknowns = state_unknowns(order);
+  if (!unknowns.check_system_size()) return false;
   expect_derivatives = order == nOrder;
-  LinearSystem system(state_unknowns(order));
+  LinearSystem system(unknowns);
   say("Order: ", order, ", Total equations: ", system.A.rows());
 
   unsigned row = 0;
